@@ -6,9 +6,12 @@
 #include "schema.h"
 #include "testdb.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <QUrl>
 
 class tst_Database : public QObject
 {
@@ -32,6 +35,12 @@ private Q_SLOTS:
     void currentRecDate();
     void folders();
     void tutorialDocument();
+    void uniqueKeyClashIsAConflict();
+    void sumsOfMoneyStayExact();
+    void serverNamesRefused_data();
+    void serverNamesRefused();
+    void lostConnectionIsSaidAndReconnects();
+    void rowHeldByAnotherWriterIsBusy();
 };
 
 void tst_Database::openingNeverCreates()
@@ -65,7 +74,8 @@ void tst_Database::oneConnectionPerPath()
     Db::exec(Db::open(b), "INSERT INTO ERPNumbers (ERPNumber) VALUES (?)", {"Beta"});
     QCOMPARE(Db::scalar(Db::open(a), "SELECT ERPNumber FROM ERPNumbers").toString(), QStringLiteral("Alpha"));
     QCOMPARE(Db::scalar(Db::open(b), "SELECT ERPNumber FROM ERPNumbers").toString(), QStringLiteral("Beta"));
-    QCOMPARE(Db::open(a).connectionName(), Db::open(seams.folder() + "/./a.db").connectionName());
+    const QString sameA = TestDb::onServer() ? QString(a).replace("postgresql://", "postgres://") : seams.folder() + "/./a.db";
+    QCOMPARE(Db::open(a).connectionName(), Db::open(sameA).connectionName());
 }
 
 void tst_Database::boundValuesTakeAnyText()
@@ -153,7 +163,7 @@ void tst_Database::storeRowWritesTheRowAndItsAuditTwin()
     note.f.text = "second";
     note.store(db, false);
     QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Note").toInt(), 1);
-    QSqlQuery audit = Db::exec(db, "SELECT text, Activity, ActivityUser FROM NoteAudit ORDER BY rowid");
+    QSqlQuery audit = Db::exec(db, "SELECT text, Activity, ActivityUser FROM NoteAudit ORDER BY " + TestDb::insertionOrder());
     QStringList rows;
     while (audit.next())
         rows << audit.value(0).toString() + "/" + audit.value(1).toString() + "/" + audit.value(2).toString();
@@ -199,7 +209,8 @@ void tst_Database::nestedTransactionRollsBackItsPart()
         }
         outer.commit();
     }
-    QCOMPARE(Db::scalar(db, "SELECT group_concat(ERPNumber) FROM ERPNumbers").toString(), QStringLiteral("Outer"));
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM ERPNumbers").toInt(), 1);
+    QCOMPARE(Db::scalar(db, "SELECT ERPNumber FROM ERPNumbers").toString(), QStringLiteral("Outer"));
 }
 
 void tst_Database::execOneRaisesWhenNoRowChanges()
@@ -218,12 +229,7 @@ void tst_Database::fieldExists()
     QVERIFY(!Global::fieldExists("Document", "NoSuchColumn", docs));
     QVERIFY(!Global::fieldExists("NoSuchTable", "CreateUser", docs));
     // A documents database of an older version: the table without the column.
-    const QString old = seams.path("old-docs.db");
-    {
-        QSqlDatabase db = Db::create(old);
-        Db::exec(db, "CREATE TABLE Document (DocPath TEXT)");
-    }
-    Db::close(old);
+    const QString old = TestDb::madeDatabase(seams.folder(), "old-docs.db", {"CREATE TABLE Document (DocPath TEXT)"});
     QVERIFY(!Global::fieldExists("Document", "CreateUser", old));
 }
 
@@ -250,14 +256,9 @@ void tst_Database::securityErrorEndsProgram()
 {
     QFETCH(QString, table);
     TestSeams seams;
-    // An SQLite file of another program.
-    const QString foreign = seams.path("other.db");
-    {
-        QSqlDatabase db = Db::create(foreign);
-        Db::exec(db, table);
-    }
-    Db::close(foreign);
-    const QByteArray before = [&] { QFile f(foreign); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    // A database of another program.
+    const QString foreign = TestDb::madeDatabase(seams.folder(), "other.db", {table});
+    const QByteArray before = TestDb::snapshot(foreign);
     Global::mainDatabasePath = foreign;
     try {
         Global::getConnection();
@@ -270,9 +271,7 @@ void tst_Database::securityErrorEndsProgram()
     QVERIFY(seams.prompter.lastText().startsWith(
         "Corvantis encountered an unexpected security error while attempting to connect to the database: "));
     QVERIFY2(seams.prompter.lastText().endsWith("is not a Corvantis database."), qPrintable(seams.prompter.lastText()));
-    QFile f(foreign);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
+    QCOMPARE(TestDb::snapshot(foreign), before);
 }
 
 void tst_Database::tutorialDatabases()
@@ -288,7 +287,8 @@ void tst_Database::tutorialDatabases()
     }
     QCOMPARE(users, 3);
     const QString docs = Db::scalar(db, "SELECT DocDBLocation FROM AttachedDocDBLocation").toString();
-    QCOMPARE(docs, seams.path("tutorial-docs.db"));
+    if (!TestDb::onServer())
+        QCOMPARE(docs, seams.path("tutorial-docs.db"));
     QVERIFY(Global::fieldExists("Document", "CreateUser", docs));
     QVERIFY(Db::columnExists(db, "AttachedDocument", "CreateUser"));
     // Every reconciliation kind and item type is there to try.
@@ -377,6 +377,120 @@ void tst_Database::tutorialDocument()
     Global::showTutorial();
     QCOMPARE(seams.prompter.messages.size(), 2);
     QVERIFY(seams.prompter.lastText().contains("'" + QDir::toNativeSeparators(Global::tutorialPath) + "'"));
+}
+
+void tst_Database::uniqueKeyClashIsAConflict()
+{
+    TestSeams seams;
+    QSqlDatabase db = Db::open(TestDb::emptyMain(seams.folder()));
+    Db::exec(db, "INSERT INTO ERPNumbers (ERPNumber) VALUES (?)", {"4000"});
+    try {
+        Db::Transaction tx(db);
+        Db::exec(tx, "INSERT INTO ERPNumbers (ERPNumber) VALUES (?)", {"4000"});
+        QFAIL("a second row with the same key must be refused");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), AppError::DatabaseConflict);
+    }
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM ERPNumbers").toInt(), 1);
+}
+
+void tst_Database::sumsOfMoneyStayExact()
+{
+    TestSeams seams;
+    QSqlDatabase db = Db::open(TestDb::emptyMain(seams.folder()));
+    // Three balances whose total lies beyond 2^53 ten-thousandths, where a double drops units.
+    const qint64 big = (qint64(1) << 53) + 1;
+    const QList<qint64> amounts = {big, big + 2, -3};
+    for (int i = 0; i < amounts.size(); ++i)
+        Db::exec(db, "INSERT INTO GLAccountBalance (glAcctID, Date, amount) VALUES (?, ?, ?)",
+                 {1, QStringLiteral("2024-0%1-28").arg(i + 1), amounts.at(i)});
+    const QVariant total = Db::scalar(db, "SELECT SUM(amount) FROM GLAccountBalance");
+    QCOMPARE(total.toLongLong(), 2 * big - 1);
+    QSqlQuery q = Db::exec(db, "SELECT glAcctID, SUM(amount), MAX(amount) FROM GLAccountBalance GROUP BY glAcctID");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toLongLong(), 2 * big - 1);
+    QCOMPARE(q.value(2).toLongLong(), big + 2);
+}
+
+void tst_Database::serverNamesRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("password in the user part") << "postgresql://corvantis:secret@localhost/main" << "password";
+    QTest::newRow("password as a setting") << "postgresql://corvantis@localhost/main?password=secret" << "password";
+    QTest::newRow("no database") << "postgresql://corvantis@localhost" << "names no database";
+    if (!TestDb::onServer())
+        return;
+    QTest::newRow("missing database") << TestDb::serverName("no_such_database") << "no_such_database";
+    QTest::newRow("unknown role") << TestDb::serverName("postgres", "nobody_here") << "nobody_here";
+    QTest::newRow("no server at the socket")
+        << "postgresql://corvantis@" + QString::fromLatin1(QUrl::toPercentEncoding(QDir::tempPath() + "/no-server-here")) + "/postgres"
+        << "Could not connect";
+}
+
+void tst_Database::serverNamesRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    QVERIFY(Db::isServerName(name));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        Db::open(name);
+        QFAIL("the name must be refused");
+    } catch (const AppError& e) {
+        QVERIFY2(e.description().contains(said), qPrintable(e.description()));
+        QVERIFY2(!e.description().contains("secret"), qPrintable(e.description()));
+    }
+    QVERIFY(timer.elapsed() < (Db::ConnectTimeoutSeconds + 1) * 1000);
+    QVERIFY(!Db::isOpen(name));
+}
+
+void tst_Database::lostConnectionIsSaidAndReconnects()
+{
+    if (!TestDb::onServer())
+        QSKIP("a file has no connection to lose");
+    TestSeams seams;
+    const QString name = TestDb::emptyMain(seams.folder());
+    QSqlDatabase db = Db::open(name);
+    const QString pid = Db::scalar(db, "SELECT pg_backend_pid()").toString();
+    TestDb::serverAdmin("SELECT pg_terminate_backend(" + pid + ")");
+    try {
+        Db::Transaction tx(db);
+        Db::exec(tx, "INSERT INTO ERPNumbers (ERPNumber) VALUES (?)", {"4000"});
+        tx.commit();
+        QFAIL("a lost connection must be reported");
+    } catch (const AppError& e) {
+        QVERIFY2(e.description().contains("connection to the database server was lost"), qPrintable(e.description()));
+    }
+    // The next command connects again, and nothing of the failed one was stored.
+    QCOMPARE(Db::scalar(Db::open(name), "SELECT count(*) FROM ERPNumbers").toInt(), 0);
+    QVERIFY(Db::scalar(db, "SELECT pg_backend_pid()").toString() != pid);
+}
+
+void tst_Database::rowHeldByAnotherWriterIsBusy()
+{
+    if (!TestDb::onServer())
+        QSKIP("the file's own busy case is in tst_sharedaccess");
+    TestSeams seams;
+    const QString name = TestDb::emptyMain(seams.folder());
+    QSqlDatabase db = Db::open(name);
+    Db::exec(db, "INSERT INTO ERPNumbers (ERPNumber, ERPDescription) VALUES (?, ?)", {"4000", "Sales"});
+    QSqlDatabase other = Db::open(name, "other");
+    Db::Transaction held(other);
+    Db::exec(held, "UPDATE ERPNumbers SET ERPDescription = ? WHERE ERPNumber = ?", {"held", "4000"});
+    try {
+        Db::Transaction tx(db);
+        Db::exec(tx, "UPDATE ERPNumbers SET ERPDescription = ? WHERE ERPNumber = ?", {"mine", "4000"});
+        tx.commit();
+        QFAIL("a row another writer holds past the busy time must be reported busy");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), AppError::DatabaseBusy);
+    }
+    // The connection is still good: the same store lands once the other writer is done.
+    held.commit();
+    Db::exec(db, "UPDATE ERPNumbers SET ERPDescription = ? WHERE ERPNumber = ?", {"mine", "4000"});
+    QCOMPARE(Db::scalar(db, "SELECT ERPDescription FROM ERPNumbers").toString(), QStringLiteral("mine"));
 }
 
 QTEST_GUILESS_MAIN(tst_Database)
