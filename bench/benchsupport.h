@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,20 +17,43 @@ double timeIt(const std::function<void()>& setUp, const std::function<void()>& w
 void print(const QString& name, double ours, double baseline, qint64 rows, qint64 queries = -1);
 int fail(const QString& message);
 
+// The engines a benchmark runs on: SQLite files always, and a server database when `make bench`
+// started a server for them (CORVANTIS_BENCH_SERVER, "postgresql://role@host" without a
+// database). A benchmark prints its name on the server with "pg-" before it.
+enum class Engine { File, Server };
+QList<Engine> engines();
+QString named(const QString& name, Engine engine);
+
+// A new empty database of that name on the benchmarks' server (one left from an earlier run is
+// dropped first), and its removal.
+QString newServerDatabase(const QString& database);
+void dropServerDatabase(const QString& database);
+// A plain QPSQL connection of its own to the server database, for the baselines: nothing of our
+// layer runs on it.
+QSqlDatabase openRaw(const QString& name);
+
 // A ledger of `accounts` accounts (every kind) with 24 month-ends 01/31/2023-12/31/2024, five
-// items open from 06/01/2024 each, and 2,000 prepaid items of 12 months, written untimed.
+// items open from 06/01/2024 each, and 2,000 prepaid items of 12 months, written untimed, in one
+// transaction, a few set-based statements (the same on both engines).
 void makeLedger(const QString& path, int accounts);
 
-// A main database in a temporary folder holding makeLedger's ledger, made the session's main
-// database with the user "bench" logged in.
+// A main database holding makeLedger's ledger, made the session's main database with the user
+// "bench" logged in: a file in a temporary folder, or a database on the benchmarks' server.
 class Ledger
 {
 public:
-    explicit Ledger(int accounts);
-    QString path() const { return m_dir.filePath(QStringLiteral("bench.db")); }
+    explicit Ledger(int accounts, Engine engine = Engine::File);
+    ~Ledger();
+    Ledger(const Ledger&) = delete;
+    Ledger& operator=(const Ledger&) = delete;
+    QString path() const { return m_path; }
+    // The connection the baselines read through: the file's own, or a raw one to the server.
+    QSqlDatabase baseline() const;
 
 private:
     QTemporaryDir m_dir;
+    QString m_path;
+    QString m_database; // on the server
 };
 
 // The baseline's read: every value of every row of a plain query, prepared here, not by our layer.
