@@ -1,6 +1,7 @@
 #include "apperror.h"
 #include "db.h"
 #include "global.h"
+#include "otherwriter.h"
 #include "persistence.h"
 #include "recorders.h"
 #include "schema.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
+#include <optional>
 
 class tst_Database : public QObject
 {
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void serverNamesRefused();
     void lostConnectionIsSaidAndReconnects();
     void rowHeldByAnotherWriterIsBusy();
+    void lostRaceRunsAgainOnce_data();
+    void lostRaceRunsAgainOnce();
 };
 
 void tst_Database::openingNeverCreates()
@@ -416,22 +420,33 @@ void tst_Database::serverNamesRefused_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("said");
-    QTest::newRow("password in the user part") << "postgresql://corvantis:secret@localhost/main" << "password";
-    QTest::newRow("password as a setting") << "postgresql://corvantis@localhost/main?password=secret" << "password";
-    QTest::newRow("no database") << "postgresql://corvantis@localhost" << "names no database";
+    QTest::addColumn<QByteArray>("password"); // as libpq finds it in PGPASSWORD; null: none
+    QTest::newRow("password in the user part") << "postgresql://corvantis:secret@localhost/main" << "password" << QByteArray();
+    QTest::newRow("password as a setting") << "postgresql://corvantis@localhost/main?password=secret" << "password" << QByteArray();
+    QTest::newRow("no database") << "postgresql://corvantis@localhost" << "names no database" << QByteArray();
     if (!TestDb::onServer())
         return;
-    QTest::newRow("missing database") << TestDb::serverName("no_such_database") << "no_such_database";
-    QTest::newRow("unknown role") << TestDb::serverName("postgres", "nobody_here") << "nobody_here";
+    // The test server lets this role in only with its password.
+    TestDb::serverAdmin("DO $$ BEGIN CREATE ROLE corvantis_pw LOGIN PASSWORD 'right'; "
+                        "EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+    const QString passwordRole = TestDb::serverName("postgres", "corvantis_pw");
+    QTest::newRow("wrong password") << passwordRole << "password authentication failed" << QByteArray("secret");
+    QTest::newRow("no password") << passwordRole << "no password supplied" << QByteArray();
+    QTest::newRow("missing database") << TestDb::serverName("no_such_database") << "no_such_database" << QByteArray();
+    QTest::newRow("unknown role") << TestDb::serverName("postgres", "nobody_here") << "nobody_here" << QByteArray();
     QTest::newRow("no server at the socket")
         << "postgresql://corvantis@" + QString::fromLatin1(QUrl::toPercentEncoding(QDir::tempPath() + "/no-server-here")) + "/postgres"
-        << "Could not connect";
+        << "Could not connect" << QByteArray();
 }
 
 void tst_Database::serverNamesRefused()
 {
     QFETCH(QString, name);
     QFETCH(QString, said);
+    QFETCH(QByteArray, password);
+    TestSeams seams; // a home without ~/.pgpass
+    if (!password.isNull())
+        qputenv("PGPASSWORD", password);
     QVERIFY(Db::isServerName(name));
     QElapsedTimer timer;
     timer.start();
@@ -442,6 +457,7 @@ void tst_Database::serverNamesRefused()
         QVERIFY2(e.description().contains(said), qPrintable(e.description()));
         QVERIFY2(!e.description().contains("secret"), qPrintable(e.description()));
     }
+    qunsetenv("PGPASSWORD");
     QVERIFY(timer.elapsed() < (Db::ConnectTimeoutSeconds + 1) * 1000);
     QVERIFY(!Db::isOpen(name));
 }
@@ -491,6 +507,71 @@ void tst_Database::rowHeldByAnotherWriterIsBusy()
     held.commit();
     Db::exec(db, "UPDATE ERPNumbers SET ERPDescription = ? WHERE ERPNumber = ?", {"mine", "4000"});
     QCOMPARE(Db::scalar(db, "SELECT ERPDescription FROM ERPNumbers").toString(), QStringLiteral("mine"));
+}
+
+void tst_Database::lostRaceRunsAgainOnce_data()
+{
+    QTest::addColumn<QString>("failure"); // what goes wrong between the store's two writes
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QString>("said"); // empty: the store lands
+    QTest::newRow("nothing") << "" << 1 << "";
+    QTest::newRow("unique key clash") << "clash" << 1 << "UNIQUE";
+    if (!TestDb::onServer())
+        return;
+    QTest::newRow("deadlock with another writer") << "deadlock" << 2 << "";
+    QTest::newRow("lost the second time too") << "serialization" << 2 << "at the same moment";
+    QTest::newRow("connection lost") << "terminate" << 1 << "connection to the database server was lost";
+}
+
+void tst_Database::lostRaceRunsAgainOnce()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, runs);
+    QFETCH(QString, said);
+    TestSeams seams;
+    const QString name = TestDb::emptyMain(seams.folder());
+    QSqlDatabase db = Db::open(name);
+    for (const char* number : {"1", "2"})
+        Db::exec(db, "INSERT INTO ERPNumbers (ERPNumber, ERPDescription) VALUES (?, ?)", {number, "before"});
+    const QString setMine = "UPDATE ERPNumbers SET ERPDescription = ? WHERE ERPNumber = ?";
+    const QString pid = TestDb::onServer() ? Db::scalar(db, "SELECT pg_backend_pid()").toString() : QString();
+    std::optional<OtherWriter> other;
+    int ran = 0;
+    try {
+        Db::runTransaction(db, [&](Db::Transaction& tx) {
+            ++ran;
+            Db::exec(tx, setMine, {"mine", "1"});
+            if (failure == "deadlock" && !other) {
+                // The other writer takes row 2, then waits for row 1: the server ends this
+                // transaction, whose wait began first, and the other one goes on.
+                other.emplace(name,
+                              QStringList{"BEGIN; SET LOCAL deadlock_timeout = '60s'; UPDATE ERPNumbers SET "
+                                          "ERPDescription = 'other' WHERE ERPNumber = '2'",
+                                          "UPDATE ERPNumbers SET ERPDescription = 'other' WHERE ERPNumber = '1'"},
+                              300);
+            } else if (failure == "serialization") {
+                Db::exec(tx, "DO $$ BEGIN RAISE EXCEPTION 'lost' USING ERRCODE = 'serialization_failure'; END $$");
+            } else if (failure == "terminate") {
+                TestDb::serverAdmin("SELECT pg_terminate_backend(" + pid + ")");
+            } else if (failure == "clash") {
+                Db::exec(tx, "INSERT INTO ERPNumbers (ERPNumber) VALUES (?)", {"2"});
+            }
+            Db::exec(tx, setMine, {"mine", "2"});
+            tx.commit();
+        });
+        QVERIFY2(said.isEmpty(), "the store must be refused");
+    } catch (const AppError& e) {
+        QVERIFY2(!said.isEmpty() && e.description().contains(said, Qt::CaseInsensitive), qPrintable(e.description()));
+    }
+    other.reset();
+    QCOMPARE(ran, runs);
+    // All of the store or none of it.
+    const QString stored = said.isEmpty() ? "mine" : "before";
+    QSqlQuery q = Db::exec(Db::open(name), "SELECT ERPDescription FROM ERPNumbers ORDER BY ERPNumber");
+    for (int row = 0; row < 2; ++row) {
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), stored);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Database)
