@@ -37,6 +37,8 @@ private Q_SLOTS:
     void browse();
     void browseAddsMissingLocation();
     void browseWriteFails();
+    void typedDocumentsDatabase_data();
+    void typedDocumentsDatabase();
     void upgrade_data();
     void upgrade();
 };
@@ -305,6 +307,8 @@ void tst_AdministrationDialog::browse()
         path = TestDb::textFile(s.seams.folder(), file, "Account,Amount\n1010,5\n");
     else if (file == "empty.db")
         path = TestDb::textFile(s.seams.folder(), file, {});
+    else if (file == "DOCS.DB" && TestDb::onServer())
+        path = s.seams.path(file); // a server database's name has no extension to refuse
     else if (!file.isEmpty())
         path = TestDb::documents(s.seams.folder(), file);
     const QByteArray before = path.isEmpty() ? QByteArray() : digest(path);
@@ -348,7 +352,12 @@ void tst_AdministrationDialog::browseWriteFails()
     const QString current = Global::docDBPath = s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString();
     const QString path = TestDb::documents(s.seams.folder(), "docs2.db");
     // The location cannot be written (a read-only or full file refuses the same way).
-    Db::exec(s.db(), "CREATE TRIGGER t BEFORE UPDATE ON AttachedDocDBLocation BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    if (TestDb::onServer()) {
+        Db::exec(s.db(), "CREATE FUNCTION full() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'disk full'; END $$");
+        Db::exec(s.db(), "CREATE TRIGGER t BEFORE UPDATE ON AttachedDocDBLocation FOR EACH ROW EXECUTE FUNCTION full()");
+    } else {
+        Db::exec(s.db(), "CREATE TRIGGER t BEFORE UPDATE ON AttachedDocDBLocation BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
     ApplicationSetupDialog d;
     s.seams.chooser.answers = {path};
     child<QPushButton>(d, "cmdBrowser1")->click();
@@ -357,6 +366,45 @@ void tst_AdministrationDialog::browseWriteFails()
     QCOMPARE(Global::docDBPath, current);
     QCOMPARE(s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString(), current);
     QCOMPARE(child<QLineEdit>(d, "txtAttachedDocDB")->text(), QDir::toNativeSeparators(current));
+}
+
+void tst_AdministrationDialog::typedDocumentsDatabase_data()
+{
+    QTest::addColumn<QString>("typed"); // "docs": a new documents database; "main": the main one
+    QTest::addColumn<QString>("told");  // what the message says, "" for none
+    QTest::newRow("documents database") << "docs" << "";
+    QTest::newRow("main database") << "main" << "is not a valid Corvantis documents database";
+    QTest::newRow("password in the name") << "postgresql://ann:secret@localhost/docs" << "a password may not be part of it";
+    QTest::newRow("password as a setting") << "postgresql://localhost/docs?password=secret" << "a password may not be part of it";
+    QTest::newRow("erased") << "" << "";
+}
+
+// The box takes a typed name (a server database's has no file to browse to), tested as a picked
+// one is; whatever it refuses leaves the box showing the database in use, no password on screen.
+void tst_AdministrationDialog::typedDocumentsDatabase()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    AdminSession s;
+    const QString current = Global::docDBPath = s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString();
+    if (typed == "docs")
+        typed = TestDb::documents(s.seams.folder(), "typed.db");
+    else if (typed == "main")
+        typed = s.mainPath;
+    const bool accepted = told.isEmpty() && !typed.isEmpty();
+    ApplicationSetupDialog d;
+    auto* box = child<QLineEdit>(d, "txtAttachedDocDB");
+    box->clear();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+
+    QCOMPARE(s.seams.prompter.messages.size(), told.isEmpty() ? 0 : 1);
+    QVERIFY2(s.seams.prompter.lastText().contains(told), qPrintable(s.seams.prompter.lastText()));
+    QVERIFY(!s.seams.prompter.lastText().contains("secret"));
+    QCOMPARE(Global::docDBPath, accepted ? typed : current);
+    QCOMPARE(s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString(), Global::docDBPath);
+    QCOMPARE(box->text(), QDir::toNativeSeparators(Global::docDBPath));
+    QCOMPARE(d.result(), int(QDialog::Rejected)); // Enter in the box never saves and closes
 }
 
 void tst_AdministrationDialog::upgrade_data()
