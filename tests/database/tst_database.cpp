@@ -41,6 +41,10 @@ private Q_SLOTS:
     void sumsOfMoneyStayExact();
     void serverNamesRefused_data();
     void serverNamesRefused();
+    void serverNameParts_data();
+    void serverNameParts();
+    void newDatabasesCheckedFirst_data();
+    void newDatabasesCheckedFirst();
     void lostConnectionIsSaidAndReconnects();
     void rowHeldByAnotherWriterIsBusy();
     void lostRaceRunsAgainOnce_data();
@@ -424,6 +428,15 @@ void tst_Database::serverNamesRefused_data()
     QTest::newRow("password in the user part") << "postgresql://corvantis:secret@localhost/main" << "password" << QByteArray();
     QTest::newRow("password as a setting") << "postgresql://corvantis@localhost/main?password=secret" << "password" << QByteArray();
     QTest::newRow("no database") << "postgresql://corvantis@localhost" << "names no database" << QByteArray();
+    QTest::newRow("password smuggled into a setting's value")
+        << "postgresql://corvantis@localhost/main?sslmode=disable;password=secret" << "the setting 'sslmode'" << QByteArray();
+    QTest::newRow("password file as a setting") << "postgresql://corvantis@localhost/main?passfile=%2Fsecret" << "password"
+                                                << QByteArray();
+    QTest::newRow("setting not understood") << "postgresql://corvantis@localhost/main?krbsrvname=x" << "not understood"
+                                            << QByteArray();
+    for (const char* port : {":0/main", ":-1/main", ":65536/main", "/main?port=0"})
+        QTest::newRow(port) << "postgresql://corvantis@localhost" + QString::fromLatin1(port) << "from 1 to 65535"
+                            << QByteArray();
     if (!TestDb::onServer())
         return;
     // The test server lets this role in only with its password.
@@ -460,6 +473,106 @@ void tst_Database::serverNamesRefused()
     qunsetenv("PGPASSWORD");
     QVERIFY(timer.elapsed() < (Db::ConnectTimeoutSeconds + 1) * 1000);
     QVERIFY(!Db::isOpen(name));
+}
+
+void tst_Database::serverNameParts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("options");
+    const QString timeout = QStringLiteral("connect_timeout=%1").arg(Db::ConnectTimeoutSeconds);
+    QTest::newRow("socket folder with a port") << "postgresql://u@%2Frun%2Fpg:5454/db" << "/run/pg" << 5454 << timeout;
+    QTest::newRow("socket folder, colon encoded") << "postgresql://u@%2Frun%2Fpg%3A1/db" << "/run/pg:1" << -1 << timeout;
+    QTest::newRow("port and known settings as query items")
+        << "postgresql://u@db.example/db?port=5455&sslmode=require&application_name=desk%2D1" << "db.example" << 5455
+        << "sslmode=require;application_name=desk-1;" + timeout;
+    if (TestDb::onServer()) // the test server's socket folder, with the port it listens on
+        QTest::newRow("test server with its port")
+            << qEnvironmentVariable("CORVANTIS_TEST_SERVER") + ":5432/postgres"
+            << QUrl::fromPercentEncoding(qgetenv("CORVANTIS_TEST_SERVER")).section('@', 1) << 5432 << timeout;
+}
+
+void tst_Database::serverNameParts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, options);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "parts");
+        Db::setUpServerConnection(db, name);
+        QCOMPARE(db.hostName(), host);
+        QCOMPARE(db.port(), port);
+        QCOMPARE(db.connectOptions(), options);
+    }
+    QSqlDatabase::removeDatabase("parts");
+    if (name.startsWith(qEnvironmentVariable("CORVANTIS_TEST_SERVER") + ':'))
+        QVERIFY(Db::open(name).isOpen());
+}
+
+namespace {
+
+// The tables of a database in every schema; -1 for a file that is not there.
+qint64 tableCount(const QString& path)
+{
+    if (!Db::isServerName(path) && !QFile::exists(path))
+        return -1;
+    const qint64 count =
+        Db::scalar(Db::open(path, "count"), Db::isServerName(path)
+                                                ? "SELECT count(*) FROM pg_tables WHERE schemaname NOT IN "
+                                                  "('pg_catalog', 'information_schema')"
+                                                : "SELECT count(*) FROM sqlite_master WHERE type = 'table'")
+            .toLongLong();
+    Db::close(path, "count");
+    return count;
+}
+
+} // namespace
+
+void tst_Database::newDatabasesCheckedFirst_data()
+{
+    // Made by the database tool: a main and a documents database, neither written unless both can be.
+    QTest::addColumn<QString>("mainHolds"); // a statement run in the main database first
+    QTest::addColumn<QString>("documents"); // "tables": a documents database; otherwise what is appended
+    QTest::addColumn<bool>("tutorial");
+    QTest::newRow("documents database holds tables") << "" << "tables" << false;
+    QTest::newRow("documents name smuggles a password") << "" << "?sslmode=disable;password=secret" << false;
+    if (!TestDb::onServer())
+        return;
+    QTest::newRow("tutorial, documents database holds tables") << "" << "tables" << true;
+    QTest::newRow("main's only table in another schema") << "CREATE SCHEMA other; CREATE TABLE other.t (x BIGINT)" << ""
+                                                         << false;
+}
+
+void tst_Database::newDatabasesCheckedFirst()
+{
+    QFETCH(QString, mainHolds);
+    QFETCH(QString, documents);
+    QFETCH(bool, tutorial);
+    TestSeams seams;
+    const QString main = TestDb::newDatabase(seams.folder(), "main.db");
+    if (!mainHolds.isEmpty()) {
+        Db::exec(Db::open(main), mainHolds);
+        Db::close(main);
+    }
+    const QString made = documents == "tables" ? TestDb::documents(seams.folder(), "docs.db")
+                                               : TestDb::newDatabase(seams.folder(), "docs.db");
+    const QString docs = documents == "tables" ? made
+                         : (TestDb::onServer() ? made : "postgresql://corvantis@192.0.2.1/docs") + documents;
+    const qint64 docsBefore = tableCount(made);
+    const qint64 mainBefore = tableCount(main);
+    try {
+        if (tutorial)
+            Schema::createTutorialDatabases(main, docs);
+        else
+            Schema::createStartingDatabases(main, docs, "admin", "pw");
+        QFAIL("the pair must be refused");
+    } catch (const AppError& e) {
+        QVERIFY2(!e.description().contains("secret"), qPrintable(e.description()));
+    }
+    QCOMPARE(tableCount(main), mainBefore);
+    QCOMPARE(tableCount(made), docsBefore);
 }
 
 void tst_Database::lostConnectionIsSaidAndReconnects()
