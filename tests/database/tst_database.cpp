@@ -42,6 +42,9 @@ private Q_SLOTS:
     void sumsOfMoneyStayExact();
     void serverNamesRefused_data();
     void serverNamesRefused();
+    void socketFolderTakesAPort();
+    void newDatabasesCheckedFirst_data();
+    void newDatabasesCheckedFirst();
     void lostConnection_data();
     void lostConnection();
     void rowHeldByAnotherWriterIsBusy();
@@ -427,6 +430,12 @@ void tst_Database::serverNamesRefused_data()
     QTest::newRow("password in the user part") << "postgresql://corvantis:secret@localhost/main" << "password" << QByteArray();
     QTest::newRow("password as a setting") << "postgresql://corvantis@localhost/main?password=secret" << "password" << QByteArray();
     QTest::newRow("no database") << "postgresql://corvantis@localhost" << "names no database" << QByteArray();
+    QTest::newRow("password smuggled into a setting's value")
+        << "postgresql://corvantis@localhost/main?sslmode=disable;password=secret" << "the setting 'sslmode'" << QByteArray();
+    QTest::newRow("password file as a setting") << "postgresql://c@localhost/m?passfile=%2Fsecret" << "password" << QByteArray();
+    QTest::newRow("setting not understood") << "postgresql://c@localhost/m?krbsrvname=x" << "not understood" << QByteArray();
+    for (const char* port : {":0/m", ":-1/m", ":65536/m", "/m?port=0"})
+        QTest::newRow(port) << "postgresql://c@localhost" + QString::fromLatin1(port) << "from 1 to 65535" << QByteArray();
     if (!TestDb::onServer())
         return;
     // The test server lets this role in only with its password.
@@ -463,6 +472,62 @@ void tst_Database::serverNamesRefused()
     qunsetenv("PGPASSWORD");
     QVERIFY(timer.elapsed() < (Db::ConnectTimeoutSeconds + 1) * 1000);
     QVERIFY(!Db::isOpen(name));
+}
+
+void tst_Database::socketFolderTakesAPort()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "parts");
+        Db::setUpServerConnection(db, "postgresql://u@%2Frun%2Fpg:5454/db?sslmode=require&application_name=desk%2D1");
+        QCOMPARE(db.hostName(), QStringLiteral("/run/pg"));
+        QCOMPARE(db.port(), 5454);
+        QCOMPARE(db.connectOptions(), QStringLiteral("sslmode=require;application_name=desk-1;connect_timeout=%1")
+                                          .arg(Db::ConnectTimeoutSeconds));
+    }
+    QSqlDatabase::removeDatabase("parts");
+    if (TestDb::onServer()) // the test server's socket folder with the port it listens on
+        QVERIFY(Db::open(qEnvironmentVariable("CORVANTIS_TEST_SERVER") + ":5432/postgres").isOpen());
+}
+
+void tst_Database::newDatabasesCheckedFirst_data()
+{
+    // What the database tool makes: a main and a documents database, neither written unless both can be.
+    QTest::addColumn<QString>("mainHolds"); // a statement run in the main database first
+    QTest::addColumn<QString>("appended");  // to the documents database's name; "": it holds tables
+    QTest::addColumn<bool>("tutorial");
+    QTest::newRow("documents database holds tables") << "" << "" << false;
+    QTest::newRow("documents name smuggles a password") << "" << "?sslmode=disable;password=secret" << false;
+    if (!TestDb::onServer())
+        return;
+    QTest::newRow("tutorial, documents database holds tables") << "" << "" << true;
+    QTest::newRow("main's only table in another schema") << "CREATE SCHEMA other; CREATE TABLE other.t (x BIGINT)"
+                                                         << "?sslmode=disable" << false;
+}
+
+void tst_Database::newDatabasesCheckedFirst()
+{
+    QFETCH(QString, mainHolds);
+    QFETCH(QString, appended);
+    QFETCH(bool, tutorial);
+    TestSeams seams;
+    const QString main = TestDb::newDatabase(seams.folder(), "main.db");
+    if (!mainHolds.isEmpty())
+        Db::exec(Db::open(main, "count"), mainHolds);
+    const QString made = appended.isEmpty() ? TestDb::documents(seams.folder(), "docs.db")
+                                            : TestDb::newDatabase(seams.folder(), "docs.db");
+    const QString docs = TestDb::onServer() || appended.isEmpty() ? made + appended : "postgresql://u@192.0.2.1/d" + appended;
+    const auto tables = [](const QString& path) { // in every schema; -1: no such file
+        if (!Db::isServerName(path) && !QFile::exists(path))
+            return qint64(-1);
+        return Db::scalar(Db::open(path, "count"), Db::isServerName(path) ? "SELECT count(*) FROM pg_tables WHERE "
+                                                                           "schemaname NOT LIKE 'pg\\_%' AND schemaname <> 'information_schema'"
+                                                                         : "SELECT count(*) FROM sqlite_master")
+            .toLongLong();
+    };
+    const QList<qint64> before{tables(main), tables(made)};
+    QVERIFY_THROWS_EXCEPTION(AppError, tutorial ? Schema::createTutorialDatabases(main, docs)
+                                                : Schema::createStartingDatabases(main, docs, "admin", "pw"));
+    QCOMPARE((QList<qint64>{tables(main), tables(made)}), before);
 }
 
 void tst_Database::lostConnection_data()

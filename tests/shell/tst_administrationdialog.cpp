@@ -373,9 +373,13 @@ void tst_AdministrationDialog::typedDocumentsDatabase_data()
     QTest::addColumn<QString>("typed"); // "docs": a new documents database; "main": the main one
     QTest::addColumn<QString>("told");  // what the message says, "" for none
     QTest::newRow("documents database") << "docs" << "";
-    QTest::newRow("main database") << "main" << "is not a valid Corvantis documents database";
+    QTest::newRow("main database") << "main"
+                                   << (TestDb::onServer() ? "\" you just named is not a valid Corvantis documents database"
+                                                          : "\" you just selected is not a valid Corvantis documents database");
     QTest::newRow("password in the name") << "postgresql://ann:secret@localhost/docs" << "a password may not be part of it";
     QTest::newRow("password as a setting") << "postgresql://localhost/docs?password=secret" << "a password may not be part of it";
+    QTest::newRow("password smuggled into a setting")
+        << "postgresql://localhost/docs?sslmode=disable;password=secret" << "the value of the setting 'sslmode' may not";
     QTest::newRow("erased") << "" << "";
 }
 
