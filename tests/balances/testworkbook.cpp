@@ -14,11 +14,10 @@ namespace {
 
 constexpr int kCustomFormatId = 164; // the first id a workbook gives its own formats
 constexpr auto kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-constexpr auto kRelationship =
-    "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-    "2006/relationships/%2\" Target=\"%3\"/>";
+constexpr auto kRelationship = "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                               "2006/relationships/%2\" Target=\"%3\"/>";
 
-// Little-endian fields of BIFF8 records.
+// BIFF8 records: little-endian fields after a type and a length.
 struct Bytes : QByteArray
 {
     template <typename T> Bytes& put(T value)
@@ -35,59 +34,43 @@ struct Bytes : QByteArray
     }
 };
 
-QByteArray bof(quint16 kind) // BIFF8, of the workbook globals or a worksheet
-{
-    return Bytes().put(quint16(0x0600)).put(kind).put(quint16(0x0DBB)).put(quint16(0x07CC)).put(0u).put(6u);
-}
-
 } // namespace
 
 bool TestWorkbook::writeXlsx(const QString& path) const
 {
     QString sheetList, rels = QString::fromLatin1(kRelationship).arg("rIdStyles", "styles", "styles.xml");
     QList<std::pair<QString, QString>> parts;
+    const auto number = [](double value) { return QString::number(value, 'g', 17); };
     for (qsizetype s = 0; s < sheets.size(); ++s) {
         const QString n = QString::number(s + 1);
         sheetList += QStringLiteral("<sheet name=\"Sheet%1\" sheetId=\"%1\"%2 r:id=\"rId%1\"/>")
                          .arg(n, sheets[s].hidden ? " state=\"hidden\"" : "");
-        rels +=
-            QString::fromLatin1(kRelationship).arg("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+        rels += QString::fromLatin1(kRelationship).arg("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
         QString data;
         for (qsizetype r = 0; r < sheets[s].rows.size(); ++r) {
             const Row& row = sheets[s].rows[r];
-            data += QStringLiteral(
-                        "<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\" s=\"%3\"><v>%4</v></c></row>")
-                        .arg(r + 1)
-                        .arg(row.account, 0, 'g', 17)
-                        .arg(int(row.format))
-                        .arg(row.amount, 0, 'g', 17);
+            data += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\" s=\"%3\"><v>%4</v></c></row>")
+                        .arg(QString::number(r + 1), number(row.account), QString::number(row.format),
+                             number(row.amount));
         }
-        parts.append(
-            {"xl/worksheets/sheet" + n + ".xml",
-             QStringLiteral("<worksheet %1><sheetData>%2</sheetData></worksheet>").arg(kMain, data)});
+        parts.append({"xl/worksheets/sheet" + n + ".xml",
+                      QStringLiteral("<worksheet %1><sheetData>%2</sheetData></worksheet>").arg(kMain, data)});
     }
-    parts.append(
-        {"xl/workbook.xml",
-         QStringLiteral("<workbook %1 xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                        "relationships\"><workbookPr date1904=\"%2\"/><bookViews><workbookView "
-                        "activeTab=\"%3\"/></bookViews><sheets>%4</sheets></workbook>")
-             .arg(kMain)
-             .arg(int(date1904))
-             .arg(activeTab)
-             .arg(sheetList)});
+    parts.append({"xl/workbook.xml",
+                  QStringLiteral("<workbook %1 xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                 "relationships\"><workbookPr date1904=\"%2\"/><bookViews><workbookView "
+                                 "activeTab=\"%3\"/></bookViews><sheets>%4</sheets></workbook>")
+                      .arg(kMain, QString::number(date1904), QString::number(activeTab), sheetList)});
     parts.append({"xl/_rels/workbook.xml.rels",
                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
                       rels + "</Relationships>"});
     // The style formats show dates: only the cell formats (General, date, custom) count.
-    parts.append(
-        {"xl/styles.xml",
-         QStringLiteral("<styleSheet %1><numFmts count=\"1\"><numFmt numFmtId=\"%2\" formatCode=\"%3\"/>"
-                        "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/><xf numFmtId=\"14\"/>"
-                        "<xf numFmtId=\"14\"/></cellStyleXfs><cellXfs><xf numFmtId=\"0\"/><xf numFmtId="
-                        "\"14\"/><xf numFmtId=\"%2\"/></cellXfs></styleSheet>")
-             .arg(kMain)
-             .arg(kCustomFormatId)
-             .arg(customFormat.toHtmlEscaped())});
+    parts.append({"xl/styles.xml",
+                  QStringLiteral("<styleSheet %1><numFmts><numFmt numFmtId=\"%2\" formatCode=\"%3\"/></numFmts>"
+                                 "<cellStyleXfs><xf numFmtId=\"14\"/><xf numFmtId=\"14\"/><xf numFmtId=\"14\"/>"
+                                 "</cellStyleXfs><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+                                 "<xf numFmtId=\"%2\"/></cellXfs></styleSheet>")
+                      .arg(kMain, QString::number(kCustomFormatId), customFormat.toHtmlEscaped())});
 
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate))
@@ -97,7 +80,6 @@ bool TestWorkbook::writeXlsx(const QString& path) const
         const QByteArray content = text.toUtf8();
         if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(content) != content.size())
             return false;
-        file.close();
     }
     zip.close();
     return zip.getZipError() == 0;
@@ -105,42 +87,28 @@ bool TestWorkbook::writeXlsx(const QString& path) const
 
 bool TestWorkbook::writeXls(const QString& path) const
 {
-    // The globals: the window with its current tab, the date system, the custom number format, a
-    // style format that shows dates, then the cell formats General, date and custom.
+    // Only the fields the reader looks at. The first cell format is a style's, showing dates; the
+    // cells use General, date and custom, and name their format by its place among all four.
     Bytes globals;
-    globals.record(0x0809, bof(0x0005));
-    globals.record(
-        0x003D,
-        Bytes().put(quint64(0)).put(quint16(0)).put(quint16(activeTab)).put(quint32(0)).put(quint16(0)));
+    globals.record(0x0809, Bytes().put(quint16(0x0600)).put(quint16(0x0005)));
+    globals.record(0x003D, Bytes().put(quint64(0)).put(quint16(0)).put(quint16(activeTab)));
     globals.record(0x0022, Bytes().put(quint16(date1904)));
-    globals.record(0x041E,
-                   Bytes().put(quint16(kCustomFormatId)).put(quint16(customFormat.size())).put(quint8(0)) +
-                       customFormat.toLatin1());
+    globals.record(0x041E, Bytes().put(quint16(kCustomFormatId)).put(quint16(customFormat.size())).put(quint8(0)) +
+                               customFormat.toLatin1());
     for (const int numberFormat : {14, 0, 14, kCustomFormatId})
-        globals.record(0x00E0, Bytes().put(quint16(0)).put(quint16(numberFormat)) + QByteArray(16, '\0'));
-    // Each sheet has a BOUNDSHEET record of 18 bytes: the first sheet starts after them and EOF.
-    const quint32 offset = quint32(globals.size() + 18 * sheets.size() + 4);
+        globals.record(0x00E0, Bytes().put(quint16(0)).put(quint16(numberFormat)));
+    // A BOUNDSHEET record takes 4 + 9 bytes: the first sheet starts after them and the EOF.
+    const quint32 offset = quint32(globals.size() + 13 * sheets.size() + 4);
     Bytes sheetStreams;
     for (qsizetype s = 0; s < sheets.size(); ++s) {
-        const Sheet& sheet = sheets[s];
-        globals.record(
-            0x0085,
-            Bytes().put(offset + quint32(sheetStreams.size())).put(quint8(sheet.hidden)).put(quint8(0)) +
-                QByteArray("\x06\0Sheet", 7) + char('1' + s));
-        sheetStreams.record(0x0809, bof(0x0010));
-        for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
-            const Row& row = sheet.rows[r];
-            // NUMBER cells; a cell names its format by its place among all formats.
-            sheetStreams.record(0x0203, Bytes()
-                                            .put(quint16(r))
-                                            .put(quint16(0))
-                                            .put(quint16(1))
-                                            .put(std::bit_cast<quint64>(row.account)));
-            sheetStreams.record(0x0203, Bytes()
-                                            .put(quint16(r))
-                                            .put(quint16(1))
-                                            .put(quint16(row.format + 1))
-                                            .put(std::bit_cast<quint64>(row.amount)));
+        globals.record(0x0085, Bytes().put(offset + quint32(sheetStreams.size())).put(quint8(sheets[s].hidden)) +
+                                   QByteArray("\0\x01\0S", 4));
+        sheetStreams.record(0x0809, Bytes().put(quint16(0x0600)).put(quint16(0x0010)));
+        for (qsizetype r = 0; r < sheets[s].rows.size(); ++r) {
+            const Row& row = sheets[s].rows[r];
+            for (const quint16 c : {0, 1})
+                sheetStreams.record(0x0203, Bytes().put(quint16(r)).put(c).put(quint16(c ? row.format + 1 : 1))
+                                                .put(std::bit_cast<quint64>(c ? row.amount : row.account)));
         }
         sheetStreams.record(0x000A, {});
     }
@@ -152,8 +120,8 @@ bool TestWorkbook::writeXls(const QString& path) const
         return false;
     GsfOutfile* compound = gsf_outfile_msole_new(file);
     GsfOutput* workbook = gsf_outfile_new_child(compound, "Workbook", FALSE);
-    const bool written = gsf_output_write(workbook, size_t(stream.size()),
-                                          reinterpret_cast<const guint8*>(stream.constData()));
+    const bool written =
+        gsf_output_write(workbook, size_t(stream.size()), reinterpret_cast<const guint8*>(stream.constData()));
     // Closing the compound file closes the file under it.
     const bool closed = gsf_output_close(workbook) && gsf_output_close(GSF_OUTPUT(compound));
     g_object_unref(workbook);
