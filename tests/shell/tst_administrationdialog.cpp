@@ -376,17 +376,22 @@ void tst_AdministrationDialog::typedDocumentsDatabase_data()
 {
     QTest::addColumn<QString>("typed"); // "docs": a new documents database ("relative": by a relative path); "main": the main one
     QTest::addColumn<QString>("told");  // what the message says, "" for none
-    QTest::newRow("documents database") << "docs" << "";
+    QTest::addColumn<bool>("meanwhile"); // another administrator names other.db after this tab showed its name
+    QTest::newRow("documents database") << "docs" << "" << false;
     if (!TestDb::onServer()) // kept by its absolute path, whatever the working folder later
-        QTest::newRow("relative path") << "relative" << "";
+        QTest::newRow("relative path") << "relative" << "" << false;
     QTest::newRow("main database") << "main"
                                    << (TestDb::onServer() ? "\" you just named is not a valid Corvantis documents database"
-                                                          : "\" you just selected is not a valid Corvantis documents database");
-    QTest::newRow("password in the name") << "postgresql://ann:secret@localhost/docs" << "a password may not be part of it";
-    QTest::newRow("password as a setting") << "postgresql://localhost/docs?password=secret" << "a password may not be part of it";
+                                                          : "\" you just selected is not a valid Corvantis documents database")
+                                   << false;
+    QTest::newRow("password in the name") << "postgresql://ann:secret@localhost/docs" << "a password may not be part of it" << false;
+    QTest::newRow("password as a setting") << "postgresql://localhost/docs?password=secret" << "a password may not be part of it" << false;
     QTest::newRow("password smuggled into a setting")
-        << "postgresql://localhost/docs?sslmode=disable;password=secret" << "the value of the setting 'sslmode' may not";
-    QTest::newRow("erased") << "" << "";
+        << "postgresql://localhost/docs?sslmode=disable;password=secret" << "the value of the setting 'sslmode' may not" << false;
+    QTest::newRow("erased") << "" << "" << false;
+    QTest::newRow("the name stored") << "current" << "is the documents database already; nothing was changed." << false;
+    QTest::newRow("named by another administrator meanwhile")
+        << "docs" << "after you opened this dialog, so nothing was stored" << true;
 }
 
 // The box takes a typed name (a server database's has no file to browse to), tested as a picked
@@ -395,6 +400,7 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
 {
     QFETCH(QString, typed);
     QFETCH(QString, told);
+    QFETCH(bool, meanwhile);
     AdminSession s;
     const QString current = Global::docDBPath = s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString();
     QString kept = typed; // the name stored when the typed one is taken
@@ -402,9 +408,17 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
         kept = TestDb::documents(s.seams.folder(), "typed.db");
     else if (typed == "main")
         kept = s.mainPath;
+    else if (typed == "current")
+        kept = current;
     typed = typed == "relative" ? QDir::current().relativeFilePath(kept) : kept;
     const bool accepted = told.isEmpty() && !typed.isEmpty();
     ApplicationSetupDialog d;
+    const QString other = meanwhile ? TestDb::documents(s.seams.folder(), "other.db") : QString();
+    if (meanwhile) {
+        DocumentsLocation::choose(other, current); // on another administrator's desk
+        Global::docDBPath = current;               // this desk still has the one it showed
+    }
+    const QString now = meanwhile ? other : current; // the name stored unless this desk's is taken
     auto* box = child<QLineEdit>(d, "txtAttachedDocDB");
     box->clear();
     QTest::keyClicks(box, typed);
@@ -413,8 +427,12 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
     QCOMPARE(s.seams.prompter.messages.size(), told.isEmpty() ? 0 : 1);
     QVERIFY2(s.seams.prompter.lastText().contains(told), qPrintable(s.seams.prompter.lastText()));
     QVERIFY(!s.seams.prompter.lastText().contains("secret"));
-    QCOMPARE(Global::docDBPath, accepted ? kept : current);
-    QCOMPARE(s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString(), accepted ? Db::keptName(kept) : current);
+    if (meanwhile) // which database the other named
+        QVERIFY2(s.seams.prompter.lastText().contains("other"), qPrintable(s.seams.prompter.lastText()));
+    QCOMPARE(Global::docDBPath, accepted ? kept : now);
+    QCOMPARE(s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString(),
+             accepted ? Db::keptName(kept) : meanwhile ? Db::keptName(other) : current);
+    QCOMPARE(s.count("AttachedDocDBLocationAudit"), qint64(accepted) + qint64(meanwhile)); // a name stored, a row
     QCOMPARE(box->text(), QDir::toNativeSeparators(Global::docDBPath));
     QCOMPARE(d.result(), int(QDialog::Rejected)); // Enter in the box never saves and closes
 }
