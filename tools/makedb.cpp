@@ -2,15 +2,18 @@
 //
 //   corvantis-makedb PROGRAM_FOLDER
 //       the tutorial files beside the program: Database/CorvantisTutorialReconciliations.db and
-//       Database/CorvantisTutorialDocuments.db under PROGRAM_FOLDER (replaced when they exist);
+//       Database/CorvantisTutorialDocuments.db under PROGRAM_FOLDER (replaced when they exist:
+//       the build makes them again whenever the tutorial changes);
 //   corvantis-makedb --tutorial MAIN DOCUMENTS
-//       the tutorial company in the main and documents databases named (files or server
-//       databases "postgresql://[user@]host[:port]/dbname"; a server database must hold no table
-//       in any schema and its role must be able to create tables there; the two must be two
-//       databases, and neither is written unless both can be made);
+//       the tutorial company in the main and documents databases named (files that do not exist
+//       yet, or server databases "postgresql://[user@]host[:port]/dbname" in UTF-8 that hold no
+//       table in any schema and where the role may create tables; the two must be two databases,
+//       and neither is written unless both can be made);
 //   corvantis-makedb --empty MAIN DOCUMENTS ADMIN_NAME
-//       the schema without company data; the only user is the administrator ADMIN_NAME, whose
-//       password is read from the first line of standard input (it may not be empty or blanks only).
+//       the same databases without company data; the only user is the administrator ADMIN_NAME,
+//       whose password is read from the first line of standard input (it may not be empty, or
+//       blanks and invisible characters only).
+// Neither form with names removes or changes an existing file or database: it is refused.
 #include "apperror.h"
 #include "schema.h"
 
@@ -52,8 +55,8 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "corvantis-makedb: cannot create %s\n", qPrintable(folder.absolutePath()));
             return 1;
         }
-        Schema::createTutorialDatabases(folder.absoluteFilePath(QStringLiteral("CorvantisTutorialReconciliations.db")),
-                                        folder.absoluteFilePath(QStringLiteral("CorvantisTutorialDocuments.db")));
+        Schema::remakeTutorialFiles(folder.absoluteFilePath(QStringLiteral("CorvantisTutorialReconciliations.db")),
+                                    folder.absoluteFilePath(QStringLiteral("CorvantisTutorialDocuments.db")));
     } catch (const AppError& e) {
         std::fprintf(stderr, "corvantis-makedb: %s\n", qPrintable(e.description()));
         return 1;

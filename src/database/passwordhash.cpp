@@ -1,5 +1,7 @@
 #include "passwordhash.h"
 
+#include "samename.h"
+
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -32,7 +34,9 @@ namespace PasswordHash {
 
 bool isBlank(const QString& password)
 {
-    return password.trimmed().isEmpty();
+    // What a name may not be made of alone: blanks and the characters nobody sees (a zero-width
+    // space). A password that is only these looks empty wherever it is typed.
+    return SameName::userName(password).isEmpty();
 }
 
 QString hash(const QString& password)

@@ -8,7 +8,8 @@ namespace PasswordHash {
 
 constexpr int Rounds = 100000;
 
-// A password that is empty or only blanks is none: a user must be given another.
+// A password that is empty, or only blanks and invisible characters, is none: a user must be
+// given another.
 bool isBlank(const QString& password);
 
 QString hash(const QString& password);

@@ -199,17 +199,33 @@ void createStartingDatabases(const QString& mainPath, const QString& documentsPa
     Db::close(mainPath);
 }
 
-void createTutorialDatabases(const QString& mainPath, const QString& documentsPath)
+namespace {
+
+// The tutorial pair once the checks passed: each database made only where there is none.
+void makeTutorialPair(const QString& mainPath, const QString& documentsPath)
 {
-    // Files are made anew; neither database is written unless both can be made.
-    Db::checkCreatablePair(mainPath, documentsPath, true);
-    removeDatabaseFile(mainPath);
-    removeDatabaseFile(documentsPath);
     createFrom(mainPath, {mainSchemaScript(), tutorialDataScript()});
     createDocumentsOrUnmake(mainPath, documentsPath);
     hashPlainPasswords(mainPath);
     setDocumentsLocation(mainPath, documentsPath);
     Db::close(mainPath);
+}
+
+} // namespace
+
+void createTutorialDatabases(const QString& mainPath, const QString& documentsPath)
+{
+    // Neither database is written unless both can be made; what exists already stays as it is.
+    Db::checkCreatablePair(mainPath, documentsPath);
+    makeTutorialPair(mainPath, documentsPath);
+}
+
+void remakeTutorialFiles(const QString& mainPath, const QString& documentsPath)
+{
+    Db::checkCreatablePair(mainPath, documentsPath, true);
+    removeDatabaseFile(mainPath);
+    removeDatabaseFile(documentsPath);
+    makeTutorialPair(mainPath, documentsPath);
 }
 
 } // namespace Schema

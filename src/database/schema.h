@@ -17,9 +17,12 @@ void createMainDatabase(const QString& path);
 void createDocumentsDatabase(const QString& path);
 
 // The tutorial pair: a main database with the tutorial company (passwords stored hashed) whose
-// documents location names the tutorial documents file beside it. Existing files are replaced;
-// server databases must be empty.
+// documents location names the tutorial documents database. Files must not exist yet; server
+// databases must be empty.
 void createTutorialDatabases(const QString& mainPath, const QString& documentsPath);
+// The same pair as two files made anew: files of that name are replaced (the program's own
+// tutorial folder, which the build makes again whenever the tutorial changes).
+void remakeTutorialFiles(const QString& mainPath, const QString& documentsPath);
 // A main and a documents database without company data, whose only user is an administrator with
 // every sign-off right; the main database's documents location names the documents database.
 // Server databases must be empty; files must not exist yet.

@@ -273,6 +273,24 @@ public:
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
                            QStringLiteral("'%1' already holds tables.").arg(Db::displayName(name)));
         }
+        // The tables compare and sort text by Unicode's rules, which a database in another
+        // encoding (SQL_ASCII, as a cluster made without a UTF-8 locale has) cannot give them.
+        const QString encoding = Db::scalar(db, QStringLiteral("SELECT current_setting('server_encoding')")).toString();
+        if (encoding != QStringLiteral("UTF8")) {
+            QSqlQuery q = Db::exec(db, QStringLiteral("SELECT datname, pg_get_userbyid(datdba) FROM pg_database "
+                                                      "WHERE datname = current_database()"));
+            const QString database = q.next() ? q.value(0).toString() : QString();
+            const QString owner = q.value(1).toString();
+            q = QSqlQuery();
+            db = QSqlDatabase();
+            Db::close(name);
+            throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
+                           QStringLiteral("The database '%1' keeps its text as %2, not as UTF-8, which this system "
+                                          "needs; nothing was made. Make it again in UTF-8 while it is empty: dropdb %3, "
+                                          "then createdb --encoding=UTF8 --locale=C.UTF-8 --template=template0 "
+                                          "--owner=%4 %3.")
+                               .arg(Db::displayName(name), encoding, database, owner));
+        }
         // The role must be able to make the tables: tried, and taken back at once.
         try {
             Db::Transaction trial(db, QStringLiteral("create tables in the database '%1'").arg(Db::displayName(name)));

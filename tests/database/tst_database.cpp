@@ -54,6 +54,7 @@ private Q_SLOTS:
     void connectionParts();
     void newDatabasesCheckedFirst_data();
     void newDatabasesCheckedFirst();
+    void twoMakersOfOneDatabaseAtOnce_data();
     void twoMakersOfOneDatabaseAtOnce();
     void lostConnection_data();
     void lostConnection();
@@ -584,15 +585,23 @@ void tst_Database::newDatabasesCheckedFirst_data()
     QTest::addColumn<QString>("docsHolds"); // the same in the documents database
     QTest::addColumn<QString>("role");      // the role both names carry on a server; "": the owner's
     QTest::addColumn<QString>("password");  // the administrator's
+    QTest::addColumn<QString>("mainIs");    // "new"; "tables": a database with tables; "text": a text file
     const auto row = [](const char* name, const QString& docs, const QString& said, bool tutorial = false,
                         const QString& mainHolds = {}, const QString& docsHolds = {}, const QString& role = {},
-                        const QString& password = "pw") {
-        QTest::newRow(name) << docs << said << tutorial << mainHolds << docsHolds << role << password;
+                        const QString& password = "pw", const QString& mainIs = "new") {
+        QTest::newRow(name) << docs << said << tutorial << mainHolds << docsHolds << role << password << mainIs;
     };
     // Nobody could log in with a blank password.
     row("empty password", "new", "Password is a required field!", false, {}, {}, {}, "");
     row("password of blanks only", "new", "Password is a required field!", false, {}, {}, {}, "   ");
+    row("password of invisible characters only", "new", "Password is a required field!", false, {}, {}, {},
+        "\u200B\u2060\uFEFF");
     row("documents database holds tables", "tables", "already");
+    // What is there already is never the tool's to replace, a file that is no database least of all.
+    row("tutorial, documents database holds tables", "tables", "already", true);
+    row("tutorial, documents name is a text file", "text", "already exists", true);
+    row("tutorial, main database holds tables", "new", "already", true, {}, {}, {}, "pw", "tables");
+    row("tutorial, main name is a text file", "new", "already exists", true, {}, {}, {}, "pw", "text");
     row("documents name smuggles a password", "password", "");
     row("documents folder missing", "missing folder", "does not exist");
     row("tutorial, documents folder missing", "missing folder", "does not exist", true);
@@ -604,7 +613,10 @@ void tst_Database::newDatabasesCheckedFirst_data()
     row("one database by another path", "main by another path", "name one database");
     if (!TestDb::onServer())
         return;
-    row("tutorial, documents database holds tables", "tables", "already", true);
+    // A database that does not keep its text in UTF-8 is told so before anything is made.
+    row("documents database in SQL_ASCII", "sql_ascii", "keeps its text as SQL_ASCII, not as UTF-8");
+    row("tutorial, main database in SQL_ASCII", "new", "keeps its text as SQL_ASCII, not as UTF-8", true, {}, {}, {},
+        "pw", "sql_ascii");
     row("main's only table in another schema", "new", "already holds tables", false,
         "CREATE SCHEMA other; CREATE TABLE other.t (x BIGINT)");
     const QString mayCreate = "GRANT CREATE ON SCHEMA public TO corvantis_maker";
@@ -632,11 +644,22 @@ void tst_Database::newDatabasesCheckedFirst()
     QFETCH(QString, docsHolds);
     QFETCH(QString, role);
     QFETCH(QString, password);
+    QFETCH(QString, mainIs);
     TestSeams seams;
+    const auto inSqlAscii = [&](const QString& name) { // an empty server database made without UTF-8
+        const QString made = TestDb::newDatabase(seams.folder(), name);
+        const QString database = made.section('/', -1);
+        TestDb::serverAdmin("DROP DATABASE " + database);
+        TestDb::serverAdmin("CREATE DATABASE " + database + " ENCODING 'SQL_ASCII' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'");
+        return made;
+    };
     if (!role.isEmpty())
         TestDb::serverAdmin("DO $$ BEGIN CREATE ROLE " + role + " LOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$");
     const auto as = [&](QString name) { return role.isEmpty() ? name : name.replace("//corvantis@", "//" + role + "@"); };
-    const QString owned = TestDb::newDatabase(seams.folder(), "main.db");
+    const QString owned = mainIs == "tables"      ? TestDb::emptyMain(seams.folder(), "main.db")
+                          : mainIs == "text"      ? TestDb::textFile(seams.folder(), "main.db", "notes\n")
+                          : mainIs == "sql_ascii" ? inSqlAscii("main.db")
+                                                  : TestDb::newDatabase(seams.folder(), "main.db");
     if (!mainHolds.isEmpty())
         Db::exec(Db::open(owned, "count"), mainHolds);
     const QString main = as(owned);
@@ -644,6 +667,10 @@ void tst_Database::newDatabasesCheckedFirst()
     QString named = seams.path("missing/docs.db");
     if (docs == "tables") {
         named = made = TestDb::documents(seams.folder(), "docs.db");
+    } else if (docs == "text") {
+        named = TestDb::textFile(seams.folder(), "docs.db", "more notes\n");
+    } else if (docs == "sql_ascii") {
+        named = made = inSqlAscii("docs.db");
     } else if (docs == "password") {
         made = TestDb::newDatabase(seams.folder(), "docs.db");
         named = (TestDb::onServer() ? made : "postgresql://u@192.0.2.1/d") + "?sslmode=disable;password=secret";
@@ -668,15 +695,28 @@ void tst_Database::newDatabasesCheckedFirst()
     }
     if (!Db::isServerName(named))
         made = named;
-    const auto tables = [](const QString& path) { // in every schema; -1: no such database file
-        if (path.isEmpty() || (!Db::isServerName(path) && !QFileInfo(path).isFile()))
-            return qint64(-1);
-        return Db::scalar(Db::open(path, "count"), Db::isServerName(path) ? "SELECT count(*) FROM pg_tables WHERE "
-                                                                           "schemaname NOT LIKE 'pg\\_%' AND schemaname <> 'information_schema'"
-                                                                         : "SELECT count(*) FROM sqlite_master")
-            .toLongLong();
+    // A database's tables in every schema; a file that is no database, byte for byte.
+    const auto tables = [](const QString& path) {
+        if (path.isEmpty())
+            return QByteArray("none");
+        if (!Db::isServerName(path)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return QByteArray("none");
+            const QByteArray bytes = file.readAll();
+            if (!bytes.startsWith("SQLite format 3"))
+                return bytes;
+        }
+        const QByteArray count =
+            Db::scalar(Db::open(path, "count"), Db::isServerName(path) ? "SELECT count(*) FROM pg_tables WHERE "
+                                                                         "schemaname NOT LIKE 'pg\\_%' AND schemaname <> 'information_schema'"
+                                                                       : "SELECT count(*) FROM sqlite_master")
+                .toByteArray();
+        Db::closeAll(); // nothing else reads a file while it is connected
+        return count;
     };
-    const QList<qint64> before{tables(owned), tables(made)};
+    Db::closeAll();
+    const QList<QByteArray> before{tables(owned), tables(made)};
     try {
         tutorial ? Schema::createTutorialDatabases(main, named) : Schema::createStartingDatabases(main, named, "admin", password);
         QFAIL("neither database may be made");
@@ -688,7 +728,7 @@ void tst_Database::newDatabasesCheckedFirst()
             QVERIFY2(!e.description().contains("ERROR"), qPrintable(e.description()));
     }
     Db::closeAll();
-    QCOMPARE((QList<qint64>{tables(owned), tables(made)}), before);
+    QCOMPARE((QList<QByteArray>{tables(owned), tables(made)}), before);
 }
 
 namespace {
@@ -712,11 +752,21 @@ bool waitsForInput(QProcess& program)
 
 } // namespace
 
+void tst_Database::twoMakersOfOneDatabaseAtOnce_data()
+{
+    QTest::addColumn<bool>("tutorial");
+    QTest::addColumn<int>("users"); // the users the made main database holds, "admin" among them
+    QTest::newRow("empty") << false << 1;
+    QTest::newRow("tutorial") << true << 3;
+}
+
 // Two runs of the database tool making the same new databases at the same moment, a fixed number
 // of rounds: one makes them, the other is refused in the system's words and takes nothing of the
 // first's away.
 void tst_Database::twoMakersOfOneDatabaseAtOnce()
 {
+    QFETCH(bool, tutorial);
+    QFETCH(int, users);
     TestSeams seams;
     const int rounds = 10;
     for (int round = 0; round < rounds; ++round) {
@@ -724,15 +774,18 @@ void tst_Database::twoMakersOfOneDatabaseAtOnce()
         const QString docs = TestDb::newDatabase(seams.folder(), QStringLiteral("docs%1.db").arg(round));
         QProcess makers[2];
         for (QProcess& maker : makers) {
-            maker.start(QStringLiteral(CORVANTIS_MAKEDB), {"--empty", main, docs, "admin"});
+            maker.start(QStringLiteral(CORVANTIS_MAKEDB), tutorial ? QStringList{"--tutorial", main, docs}
+                                                                   : QStringList{"--empty", main, docs, "admin"});
             QVERIFY(maker.waitForStarted());
         }
         // Once both wait for the password on their input, given it together they check and make together.
-        for (QProcess& maker : makers)
-            QVERIFY(waitsForInput(maker));
-        for (QProcess& maker : makers) {
-            maker.write("secret\n");
-            QVERIFY(maker.waitForBytesWritten());
+        if (!tutorial) {
+            for (QProcess& maker : makers)
+                QVERIFY(waitsForInput(maker));
+            for (QProcess& maker : makers) {
+                maker.write("secret\n");
+                QVERIFY(maker.waitForBytesWritten());
+            }
         }
         int made = 0;
         for (QProcess& maker : makers) {
@@ -752,7 +805,8 @@ void tst_Database::twoMakersOfOneDatabaseAtOnce()
         QSqlDatabase db = Db::open(main, "count");
         if (!TestDb::onServer())
             QCOMPARE(Db::scalar(db, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
-        QCOMPARE(Db::scalar(db, "SELECT UserName FROM Users").toString(), QStringLiteral("admin"));
+        QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Users").toInt(), users);
+        QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Users WHERE UserName = 'admin'").toInt(), 1);
         QCOMPARE(Db::scalar(db, "SELECT DocDBLocation FROM AttachedDocDBLocation").toString(), Db::keptName(docs));
         QVERIFY(Db::tableExists(Db::open(docs, "count"), "Document"));
         db = QSqlDatabase();

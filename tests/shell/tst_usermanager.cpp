@@ -84,6 +84,8 @@ void tst_UserManager::addUser_data()
         << "Preparer " << "pw" << "Someone" << "User Preparer  already exists in the system." << false;
     QTest::newRow("no password for a new user")
         << "newbie" << "" << "New Bie" << "Please enter the following fields.\n     -  Password\n" << false;
+    QTest::newRow("password of invisible characters only") << "newbie" << "\u200B\u2060\u200D" << "New Bie"
+                                                          << "Please enter the following fields.\n     -  Password\n" << false;
     QTest::newRow("zero-width space alone")
         << "\u200B" << "pw" << "Nobody" << "Please enter the following fields.\n     -  UserName\n" << false;
     QTest::newRow("Hangul filler alone")
