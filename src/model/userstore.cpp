@@ -190,7 +190,8 @@ QString missingFields(const UserAccount& user, const QString& password, bool pas
     QString missing;
     if (SameName::userKey(user.userName).isEmpty())
         missing += line.arg(QStringLiteral("UserName"));
-    if (passwordRequired && PasswordHash::isBlank(password))
+    // A password typed for a user already stored is optional, but one of blanks only is none either.
+    if ((passwordRequired || !password.isEmpty()) && PasswordHash::isBlank(password))
         missing += line.arg(QStringLiteral("Password"));
     if (user.role.trimmed().isEmpty())
         missing += line.arg(QStringLiteral("Role"));

@@ -60,7 +60,7 @@ QStringList roles();
 bool nameTaken(const QString& name, qint64 exceptId = 0);
 
 // The lines of the "Please enter the following fields." message for what is missing; empty when
-// the user is complete. The password is required for a new user only.
+// the user is complete. The password is required for a new user only; a typed one may not be blank.
 QString missingFields(const UserAccount& user, const QString& password, bool passwordRequired);
 QString missingFieldsMessage(const QString& lines);
 QString nameTakenMessage(const QString& typedName);

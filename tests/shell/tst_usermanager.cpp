@@ -139,6 +139,8 @@ void tst_UserManager::adminEditsUser_data()
     QTest::newRow("new password") << "fresh" << "reviewer" << "User information updated successfully.";
     QTest::newRow("own name in other case") << "" << "REVIEWER" << "User information updated successfully.";
     QTest::newRow("another user's name") << "" << "Admin" << "User Admin already exists in the system.";
+    QTest::newRow("password of blanks and invisible characters")
+        << " \u200B\u00A0" << "reviewer" << "Please enter the following fields.\n     -  Password\n";
 }
 
 void tst_UserManager::adminEditsUser()
@@ -160,12 +162,12 @@ void tst_UserManager::adminEditsUser()
     click(w, "btnSave");
 
     QCOMPARE(s.seams.prompter.texts(), QStringList{message});
-    const bool refused = message.contains("already exists");
+    const bool refused = message != QStringLiteral("User information updated successfully.");
     QCOMPARE(s.value("SELECT UserName FROM Users WHERE UserId = 3").toString(), refused ? "reviewer" : rename);
     QCOMPARE(s.value("SELECT ChkApprovedBy FROM Users WHERE UserId = 3").toInt(), refused ? 0 : 1);
     QCOMPARE(Global::userName, QStringLiteral("admin")); // another user's change leaves the session alone
     const QString after = s.value("SELECT Password FROM Users WHERE UserId = 3").toString();
-    if (password.isEmpty())
+    if (password.isEmpty() || refused)
         QCOMPARE(after, before);
     else
         QVERIFY(Global::validateLogin(s.mainPath, "reviewer", password));
@@ -385,7 +387,9 @@ void tst_UserManager::userChangesOwnPassword()
     QCOMPARE(child<QTreeWidget>(w, "lstViewUsers")->topLevelItemCount(), 0);
 
     click(w, "btnSave");
-    QCOMPARE(s.seams.prompter.texts(), QStringList{"Password is a required field!"});
+    child<QLineEdit>(w, "txtPassword")->setText("\u200B\u2060");
+    click(w, "btnSave");
+    QCOMPARE(s.seams.prompter.texts(), QStringList(2, "Password is a required field!"));
     QCOMPARE(w.result(), 0);
 
     child<QLineEdit>(w, "txtPassword")->setText("n3w");

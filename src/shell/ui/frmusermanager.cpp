@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "dialogbehaviour.h"
 #include "global.h"
+#include "passwordhash.h"
 #include "prompter.h"
 #include "samename.h"
 #include "titlepanels.h"
@@ -348,7 +349,7 @@ void frmUserManager::saveAsAdministrator()
 void frmUserManager::savePassword()
 {
     const QString password = m_txtPassword->text();
-    if (password.isEmpty()) {
+    if (PasswordHash::isBlank(password)) {
         inform(QStringLiteral("Password is a required field!"));
         return;
     }
