@@ -150,6 +150,8 @@ void tst_BalanceFileReader::csv_data()
     QTest::newRow("lone CR line ends") << QString() << QByteArray("1,2\r3,4\r") << rows({"1", "2", "3", "4"});
     QTest::newRow("blank and whitespace lines skipped")
         << QString() << QByteArray("\r\n  \r\n1,2\r\n\t\r\n\r\n3,4\r\n\r\n") << rows({"1", "2", "3", "4"});
+    QTest::newRow("a semicolon inside quotes is text")
+        << QString() << QByteArray("\"1010;A\",5\r\n\"1020\t\",6\r\n") << rows({"1010;A", "5", "1020\t", "6"});
     QTest::newRow("quoted blanks kept, outer blanks trimmed")
         << QString() << QByteArray("\" 1 \" , \" 2\" \n") << rows({" 1 ", " 2"});
     QTest::newRow("line break inside quotes is data")
@@ -340,6 +342,11 @@ void tst_BalanceFileReader::failures_data()
             {"semicolons (;), not with commas", "Save it as CSV with a comma"});
     csvCase("csv: tabs", "1000\t\"1,234.50\"\r\n1010\t7\r\n", {"with tabs, not with commas"});
     csvCase("csv: a line of one field with semicolons", "1000,5\r\n1010;7\r\n", {"semicolons (;)"});
+    // Spreadsheet programs quote the texts: the separator follows the closing quote.
+    csvCase("csv: semicolons, quoted texts", "\"1010\";1234.56\r\n\"1020\";5\r\n", {"semicolons (;), not with commas"});
+    csvCase("csv: semicolons, every field quoted", "\"1010\";\"1234,56\"\r\n", {"semicolons (;), not with commas"});
+    csvCase("csv: tabs, quoted texts", "\"1010\"\t1234.56\r\n", {"with tabs, not with commas"});
+    csvCase("csv: a quoted line of one field with semicolons", "1000,5\r\n\"1010\";7\r\n", {"semicolons (;)"});
 
     const auto fileCase = [](const char* name, const char* file, QStringList words) {
         QTest::newRow(name) << QString::fromLatin1(file) << QByteArray() << words << true;

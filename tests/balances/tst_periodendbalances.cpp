@@ -477,6 +477,8 @@ void tst_PeriodEndBalances::importErrors_data()
                                      << "The net amount of the file is too large: from line 105 on (account '1020')";
     QTest::newRow("another separator") << "b.csv" << QByteArray("1010;\"1,234.50\"\r\n1020;5\r\n")
                                        << "separates its fields with semicolons (;), not with commas";
+    QTest::newRow("another separator after quoted texts") << "b.csv" << QByteArray("\"1010\";1234.56\r\n\"1020\";5\r\n")
+                                                        << "separates its fields with semicolons (;), not with commas";
     QTest::newRow("no import folder can be made") << "b.csv" << QByteArray("1010,5\r\n") << "import folder";
 }
 
