@@ -57,8 +57,9 @@ QString describe(const BalanceRows& list)
 {
     QStringList lines;
     for (const BalanceRow& r : list)
-        lines << QStringLiteral("[%1|%2%3]")
-                     .arg(r.accountNumber, r.amount, r.further.isEmpty() ? QString() : u'|' + r.further);
+        lines << QStringLiteral("[%1|%2%3%4]")
+                     .arg(r.accountNumber, r.amount, r.further.isEmpty() ? QString() : u'|' + r.further,
+                          r.formulaWithoutResult ? QStringLiteral("|formula without a result") : QString());
     return lines.join(QLatin1Char(' '));
 }
 
@@ -268,6 +269,12 @@ void tst_BalanceFileReader::activeSheetAndDateCells_data()
     for (const char* kind : {"xls", "xlsx"})
         for (const auto& [name, workbook, expected] : cases)
             QTest::addRow("%s: %s", kind, name) << QString::fromLatin1(kind) << workbook << expected;
+    // Written by a program that does not calculate: the result a spreadsheet program stores is missing.
+    BalanceRows noResults = rows({"1010", "", "1020", "", "1030", "7"});
+    noResults[0].formulaWithoutResult = noResults[1].formulaWithoutResult = true;
+    QTest::newRow("xlsx: formulas without a stored result")
+        << "xlsx" << W{{{{{1010, 0, W::General, W::ResultLeftOut}, {1020, 0, W::General, W::ResultEmpty}, {1030, 7}}}}}
+        << noResults;
 }
 
 void tst_BalanceFileReader::activeSheetAndDateCells()
