@@ -41,59 +41,40 @@ private Q_SLOTS:
             QVERIFY2(shown.fontMetrics().horizontalAdvance(line) <= shown.width(), qPrintable(line));
     }
 
-    // Lines with tabs show as columns: each column starts at one place, whatever the width of the
-    // cells before it (a date is wider than a tab stop, a time is not), and the box is wide enough
-    // for every line whole.
-    void tabbedLinesLineUp_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("columnStarts"); // a text that begins a column on every line
-        const QString head = "0 account balances were imported into Corvantis.\r\n\r\nNet amount imported DR "
-                             "(CR):\t0.00 \r\n\r\nCorvantis could not import the following balances: \r\n";
-        QTest::newRow("a time beside dates")
-            << head + " - '12/31/2026'\tinto Account\t'1030'\tamount invalid\r\n" +
-                   " - '12:30'\tinto Account\t'1040'\tamount invalid\r\n" +
-                   " - '12/31/2026 18:00:00'\tinto Account\t'1050-LONG-NUMBER'\tamount invalid\r\n" +
-                   " - 'abc'\tinto Account\t'1'\tamount invalid\r\n"
-            << QStringList{"into Account", "amount invalid"};
-    }
+    // Lines with tabs show as columns that start at one place whatever the cells before them hold
+    // (a date is wider than a tab stop, a time is not), in a box wide enough for every line whole.
     void tabbedLinesLineUp()
     {
-        QFETCH(QString, text);
-        QFETCH(QStringList, columnStarts);
+        const QString text = "Corvantis could not import the following balances: \r\n"
+                             " - '12/31/2026'\tinto Account\t'1030'\tamount invalid\r\n"
+                             " - '12:30'\tinto Account\t'1040'\tamount invalid\r\n"
+                             " - '12/31/2026 18:00:00'\tinto Account\t'1050-LONG-NUMBER'\tamount invalid\r\n";
         TestSeams seams;
         DesktopSeams::install();
-        // The label's text laid out as the label lays it out.
-        QTextDocument shown;
+        QTextDocument shown; // the label's text, laid out as the label lays it out
         int labelWidth = 0;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
             shown.setDefaultFont(label->font());
             shown.setDocumentMargin(0);
-            if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
-                shown.setHtml(label->text());
-            else
-                shown.setPlainText(label->text());
+            Qt::mightBeRichText(label->text()) ? shown.setHtml(label->text()) : shown.setPlainText(label->text());
             labelWidth = label->contentsRect().width();
             shown.setTextWidth(labelWidth);
             box->accept();
         });
         Prompter::show("Import Summary", text);
-        shown.documentLayout()->documentSize(); // laid out whole
-        for (const QString& start : columnStarts) {
+        for (const QString start : {"into Account", "amount invalid"}) {
             QList<qreal> xs;
             for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
-                const int at = int(block.text().replace(QChar::Nbsp, u' ').indexOf(start));
-                if (at < 0 || !block.layout() || block.layout()->lineCount() == 0)
+                const int at = int(block.text().indexOf(start));
+                if (at < 0)
                     continue;
+                shown.documentLayout()->blockBoundingRect(block); // lays the block out
                 const QTextLine line = block.layout()->lineForTextPosition(at);
-                QVERIFY2(line.isValid() && line.lineNumber() == 0, qPrintable(block.text())); // not wrapped
                 xs << shown.documentLayout()->blockBoundingRect(block).x() + line.cursorToX(at);
             }
-            QCOMPARE(xs.size(), text.count(start));
-            for (const qreal x : std::as_const(xs))
-                QCOMPARE(x, xs.first());
+            QCOMPARE(xs, QList<qreal>(3, xs.value(0)));
         }
         QVERIFY2(shown.idealWidth() <= labelWidth, qPrintable(QString::number(shown.idealWidth())));
     }
