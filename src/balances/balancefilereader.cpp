@@ -263,7 +263,7 @@ WorksheetRows::WorksheetRows()
     m_rows.place = BalanceRows::Place::Row;
 }
 
-bool WorksheetRows::take(qint64 row, const QString& account, QString amount)
+bool WorksheetRows::take(qint64 row, const QString& account, QString amount, bool amountWithoutResult)
 {
     QString number = trimBlanks(account);
     if (m_rows.stoppedAtRow == 0) {
@@ -273,12 +273,12 @@ bool WorksheetRows::take(qint64 row, const QString& account, QString amount)
             m_rows.stoppedAtRow = row;
             return true;
         } else {
-            m_rows.append({std::move(number), std::move(amount), QString(), row});
+            m_rows.append({std::move(number), std::move(amount), QString(), row, amountWithoutResult});
             m_next = row + 1;
             return true;
         }
     }
-    if (number.isEmpty() && trimBlanks(amount).isEmpty())
+    if (number.isEmpty() && trimBlanks(amount).isEmpty() && !amountWithoutResult)
         return true;
     m_rows.dataBelowRow = row;
     return false;

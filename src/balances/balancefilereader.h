@@ -16,10 +16,14 @@ struct BalanceRow
     // Where the row stands: its line in a CSV file (the first, when a quoted field spans several)
     // or its row in a worksheet; 1 is the first.
     qint64 line = 0;
+    // The amount cell of a worksheet holds a formula whose result the workbook never stored (one
+    // written by a program that does not calculate): there is no amount to read.
+    bool formulaWithoutResult = false;
     // Two rows are the same when they hold the same texts, wherever they stand.
     bool operator==(const BalanceRow& other) const
     {
-        return accountNumber == other.accountNumber && amount == other.amount && further == other.further;
+        return accountNumber == other.accountNumber && amount == other.amount && further == other.further &&
+               formulaWithoutResult == other.formulaWithoutResult;
     }
 };
 

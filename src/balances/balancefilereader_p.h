@@ -51,7 +51,7 @@ public:
     WorksheetRows();
     // Takes the cells of `row` (1 is the first row; a row the file leaves out is empty). False once
     // nothing further is needed.
-    bool take(qint64 row, const QString& account, QString amount);
+    bool take(qint64 row, const QString& account, QString amount, bool amountWithoutResult = false);
     BalanceRows rows() && { return std::move(m_rows); }
 
 private:

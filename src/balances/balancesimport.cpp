@@ -60,6 +60,29 @@ bool isSplitAmount(const BalanceRow& row)
     return i == amount.size() && i > digits;
 }
 
+// Whether a number the money type cannot hold lies below its range: the signs the money
+// reading takes, "-5", "(5)" and "$-5".
+bool isNegativeText(const QString& amount)
+{
+    QStringView t = QStringView(amount).trimmed();
+    if (t.startsWith(u'(') || t.startsWith(u'-'))
+        return true;
+    return t.startsWith(u'$') && t.sliced(1).trimmed().startsWith(u'-');
+}
+
+// Why the amount of a row of a known account was refused.
+QString amountRefusal(const BalanceRow& row, bool split)
+{
+    if (row.formulaWithoutResult)
+        return QStringLiteral("formula without a stored result");
+    if (!split && ARCurrency::isNumeric(row.amount)) { // a number, only past the range
+        const QString bound = ARCurrency::largestEntry().toLocaleString(false);
+        return isNegativeText(row.amount) ? QStringLiteral("amount too large (less than -%1)").arg(bound)
+                                          : QStringLiteral("amount too large (more than %1)").arg(bound);
+    }
+    return QStringLiteral("amount invalid");
+}
+
 // The accounts an import line may name: each balance of the editor's list by its number under the
 // same-name rule. Two accounts may be one name under it (numbers stored before the rule folded
 // "ß" as "ss"): a line then names the one whose number it holds exactly, or names both.
@@ -283,7 +306,7 @@ BalancesImportOutcome apply(const BalanceRows& rows, GLAccountBalanceList& list)
         }
         QString reason;
         if (!amount && known)
-            reason = QStringLiteral("amount invalid");
+            reason = amountRefusal(row, split);
         else if (!amount)
             reason = QStringLiteral("both items invalid");
         else if (deleted)

@@ -101,13 +101,13 @@ public:
             bool furtherText = false;
             int count = 0;
             bool quoted = false;
-            bool firstQuoted = false;
+            QString firstUnquoted; // the first field's text outside its quotes
             for (;;) {
                 bool fieldQuoted = false;
                 QString value = field(fieldQuoted);
                 quoted = quoted || fieldQuoted;
                 if (count == 0)
-                    firstQuoted = fieldQuoted;
+                    firstUnquoted = std::move(m_unquoted);
                 if (count < 2) {
                     fields[count] = std::move(value);
                 } else {
@@ -124,9 +124,10 @@ public:
             if (count == 1 && fields[0].isEmpty() && !quoted)
                 continue; // a blank line
             // The first line tells the separator the file was written with, and so may a line of one
-            // field; nothing of such a file is read.
-            if (!firstQuoted && (result.isEmpty() || count == 1))
-                if (const auto separator = otherSeparatorIn(fields[0]))
+            // field; nothing of such a file is read. A separator inside quotes is text, one after the
+            // closing quote ("1010";1234.56, as spreadsheet programs quote texts) is not.
+            if (result.isEmpty() || count == 1)
+                if (const auto separator = otherSeparatorIn(firstUnquoted))
                     failOtherSeparator(*separator);
             if (fields[0].isEmpty())
                 fail(QStringLiteral("Line %1 of the file has no account number (its first field is empty).")
@@ -149,7 +150,8 @@ public:
     }
 
 private:
-    // One field, from the current position up to the comma or the line end that follows it.
+    // One field, from the current position up to the comma or the line end that follows it. Its
+    // text outside quotes is left in m_unquoted.
     QString field(bool& quoted)
     {
         while (m_p < m_end && isBlank(*m_p))
@@ -158,7 +160,8 @@ private:
             quoted = true;
             return quotedField();
         }
-        return restOfField();
+        m_unquoted = restOfField();
+        return m_unquoted;
     }
 
     // The field's text up to the next comma or line end, without trailing blanks.
@@ -200,7 +203,8 @@ private:
             }
             break;
         }
-        return value + restOfField();
+        m_unquoted = restOfField();
+        return value + m_unquoted;
     }
 
     // Steps over CR LF, LF or a lone CR.
@@ -217,6 +221,7 @@ private:
     const QChar* m_end;
     int m_line = 1;
     bool m_headingSkipped = false;
+    QString m_unquoted; // the last field's text outside its quotes
 };
 
 } // namespace

@@ -422,21 +422,31 @@ private:
         return strings;
     }
 
-    // The text of the cell element the reader stands on, read to its end.
-    QString cellText(QXmlStreamReader& xml, const QStringList& sharedStrings)
+    // The text of the cell element the reader stands on, read to its end. `withoutResult` tells
+    // a formula whose result was never stored: a workbook written by a program that does not
+    // calculate leaves the value out (or empty) for the spreadsheet program to fill in.
+    QString cellText(QXmlStreamReader& xml, const QStringList& sharedStrings, bool& withoutResult)
     {
         const QString type = xml.attributes().value(QLatin1String("t")).toString();
         const qsizetype style = xml.attributes().value(QLatin1String("s")).toLongLong();
         QString value;
         QString inlineText;
+        bool formula = false;
+        bool valueStored = false;
         while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("v"))
+            if (xml.name() == QLatin1String("v")) {
                 value = xml.readElementText();
-            else if (xml.name() == QLatin1String("is"))
+                valueStored = true;
+            } else if (xml.name() == QLatin1String("is")) {
                 inlineText = readRichText(xml);
-            else
+            } else {
+                formula = formula || xml.name() == QLatin1String("f");
                 xml.skipCurrentElement(); // the formula, extensions
+            }
         }
+        // An empty value is a result only as a formula's empty text.
+        withoutResult = formula && type != QLatin1String("inlineStr") &&
+                        (!valueStored || (value.isEmpty() && type != QLatin1String("str")));
         if (type == QLatin1String("inlineStr"))
             return inlineText;
         if (value.isEmpty())
@@ -481,6 +491,7 @@ private:
                 previousRow = row;
 
                 QString cells[2];
+                bool withoutResult[2] = {false, false};
                 int previousColumn = 0;
                 while (xml.readNextStartElement()) {
                     if (xml.name() != QLatin1String("c")) {
@@ -494,11 +505,11 @@ private:
                         failDamaged();
                     previousColumn = column;
                     if (column == 1 || column == 2)
-                        cells[column - 1] = cellText(xml, sharedStrings);
+                        cells[column - 1] = cellText(xml, sharedStrings, withoutResult[column - 1]);
                     else
                         xml.skipCurrentElement();
                 }
-                if (!sheet.take(row, cells[0], std::move(cells[1])))
+                if (!sheet.take(row, cells[0], std::move(cells[1]), withoutResult[1]))
                     return;
             }
         });

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QStyle>
+#include <QTextDocument>
 #include <QAbstractFileIconProvider>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -42,21 +43,96 @@ QString qtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+// A run of lines that hold tabs is a table, as the import summary lists the balances it refused:
+// a tab moves on to the next tab stop, so a cell one stop wider than the same column's cell on the
+// line above would push the rest of its line a stop further. Shown as a table instead, each column
+// starts at one place, after the widest cell before it.
+struct Columns
+{
+    static QStringList cells(const QString& line) { return line.split(QLatin1Char('\t')); }
+    // Room between two columns.
+    static int gap(const QFontMetrics& metrics) { return 2 * metrics.averageCharWidth(); }
+
+    // How wide a run of tabbed lines is shown: the widest cell of each column and the gaps.
+    static int width(const QFontMetrics& metrics, const QStringList& run)
+    {
+        QList<int> widest;
+        for (const QString& line : run) {
+            const QStringList row = cells(line);
+            widest.resize(std::max(widest.size(), row.size()));
+            for (qsizetype c = 0; c < row.size(); ++c)
+                widest[c] = std::max(widest[c], metrics.horizontalAdvance(row[c]));
+        }
+        int total = 0;
+        for (const int w : std::as_const(widest))
+            total += w;
+        return total + gap(metrics) * int(std::max<qsizetype>(widest.size() - 1, 0));
+    }
+
+    // The text as rich text with each run of tabbed lines a table; the other lines as they stand,
+    // their blanks kept.
+    static QString html(const QFontMetrics& metrics, const QString& text)
+    {
+        QString html;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size();) {
+            if (!lines[i].contains(QLatin1Char('\t'))) {
+                const QString line = lines[i++];
+                html += QStringLiteral("<p style=\"margin:0; white-space:pre-wrap\">%1</p>")
+                            .arg(line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped());
+                continue;
+            }
+            html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+            for (; i < lines.size() && lines[i].contains(QLatin1Char('\t')); ++i) {
+                html += QStringLiteral("<tr>");
+                const QStringList row = cells(lines[i]);
+                for (qsizetype c = 0; c < row.size(); ++c)
+                    html += QStringLiteral("<td style=\"white-space:pre; padding-right:%1px\">%2</td>")
+                                .arg(c + 1 < row.size() ? gap(metrics) : 0)
+                                .arg(row[c].toHtmlEscaped());
+                html += QStringLiteral("</tr>");
+            }
+            html += QStringLiteral("</table>");
+        }
+        return html;
+    }
+};
+
 // A text that brings its own line breaks (the system's warnings are laid out at about eighty
 // characters) is shown with exactly those lines: the box would otherwise wrap each line a second
 // time at its own, narrower width, leaving a word or two alone on a line mid-sentence. The label
 // is made as wide as the longest line when the box has room for it; a text whose lines are wider
 // than that (paragraphs with blank lines between them) is wrapped by the box like any paragraph.
-void keepOwnLineBreaks(QMessageBox& box, const QString& text)
+// Tabbed lines are shown as columns.
+void setOwnLines(QMessageBox& box, const QString& text)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFontMetrics metrics(label ? label->font() : box.font());
+    if (text.contains(QLatin1Char('\t'))) {
+        box.setTextFormat(Qt::RichText);
+        box.setText(Columns::html(metrics, text));
+    } else {
+        box.setText(text);
+    }
     const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
     if (!label || !screen || !text.contains(QLatin1Char('\n')))
         return;
-    const QFontMetrics metrics(label->font());
     int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
+    QStringList run; // tabbed lines in a row
+    const auto endRun = [&] {
+        if (!run.isEmpty())
+            widest = std::max(widest, Columns::width(metrics, run));
+        run.clear();
+    };
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1Char('\t'))) {
+            run << line;
+            continue;
+        }
+        endRun();
         widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    endRun();
     // A little slack, as the label's layout rounds each line's width up.
     widest += metrics.averageCharWidth();
     // The widest box the message box allows itself on this screen, less its icon and margins.
@@ -85,8 +161,7 @@ public:
             text = text.section(QLatin1Char('\n'), 0, kMaxLines - 6) +
                    QStringLiteral("\n...\n\nThe whole text is under \"Show Details...\".");
         }
-        box.setText(text);
-        keepOwnLineBreaks(box, text);
+        setOwnLines(box, text);
         if (!details.isEmpty())
             box.setDetailedText(details);
         switch (m.icon) {

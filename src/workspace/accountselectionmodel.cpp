@@ -27,7 +27,10 @@ std::optional<ARCurrencySum> numberOf(const AccountSelectionRow& r, Field field)
     }
 }
 
-QString textOf(const AccountSelectionRow& r, Field field)
+// Amounts in the user's locale on screen, in the fixed form of files in the export.
+enum class Form { Screen, File };
+
+QString textOf(const AccountSelectionRow& r, Field field, Form form = Form::Screen)
 {
     switch (field) {
     case Field::Number: return r.number;
@@ -36,7 +39,9 @@ QString textOf(const AccountSelectionRow& r, Field field)
     case Field::Id: return QString::number(r.id);
     default: {
         const auto number = numberOf(r, field);
-        return number ? number->display() : QString();
+        if (!number)
+            return {};
+        return form == Form::Screen ? number->localeDisplay() : number->display();
     }
     }
 }
@@ -81,6 +86,11 @@ QString AccountSelectionModel::text(int row, int column) const
     return textOf(m_rows.at(row), m_columns.at(column).field);
 }
 
+QString AccountSelectionModel::exportText(int row, int column) const
+{
+    return textOf(m_rows.at(row), m_columns.at(column).field, Form::File);
+}
+
 QStringList AccountSelectionModel::widestTexts(int column) const
 {
     const Field field = m_columns.at(column).field;
@@ -98,7 +108,7 @@ QStringList AccountSelectionModel::widestTexts(int column) const
         least = std::min(least.value_or(units), units);
         greatest = std::max(greatest.value_or(units), units);
     }
-    QStringList widest = least ? ARCurrency::widestDisplays(*least, *greatest) : QStringList();
+    QStringList widest = least ? ARCurrency::widestLocaleDisplays(*least, *greatest) : QStringList();
     if (tooLarge)
         widest << ARCurrencySum::tooLargeText();
     return widest;

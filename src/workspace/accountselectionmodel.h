@@ -39,8 +39,10 @@ public:
     const AccountSelectionRow& rowAt(int row) const { return m_rows.at(row); }
     // The grid row of the account, or -1.
     int rowOfAccount(qint64 id) const;
-    // The cell as the grid shows it (and the export writes it).
+    // The cell as the grid shows it: amounts in the user's locale.
     QString text(int row, int column) const;
+    // The cell as the export writes it: amounts in the fixed form of files, whatever the locale.
+    QString exportText(int row, int column) const;
     // The texts of the column's widest amounts (none for a column without amounts), found from
     // the numbers: formatting every amount of a long list to measure it costs more than loading it.
     QStringList widestTexts(int column) const;

@@ -33,7 +33,7 @@ void SelectionExport::addRows(ExportWriter& writer, const QList<SelectionColumn>
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList fields;
         for (int c : std::as_const(visible))
-            fields << model.text(r, c);
+            fields << model.exportText(r, c);
         writer.addRow(fields);
     }
 }

@@ -22,7 +22,8 @@ public:
     // false when nothing is to be written.
     static bool mayWrite(const QString& path);
 
-    // One line of headings, then one line per row in grid order, the visible columns as shown.
+    // One line of headings, then one line per row in grid order, the visible columns as shown but
+    // for amounts, which keep the fixed form of files.
     static void addRows(ExportWriter& writer, const QList<SelectionColumn>& columns, const AccountSelectionModel& model);
 
     // What the user is told once the file is written, or why it was not.

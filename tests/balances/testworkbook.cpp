@@ -50,9 +50,12 @@ bool TestWorkbook::writeXlsx(const QString& path) const
         QString data;
         for (qsizetype r = 0; r < sheets[s].rows.size(); ++r) {
             const Row& row = sheets[s].rows[r];
-            data += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\" s=\"%3\"><v>%4</v></c></row>")
-                        .arg(QString::number(r + 1), number(row.account), QString::number(row.format),
-                             number(row.amount));
+            const QString n = QString::number(r + 1);
+            const QString amount = row.formula == ResultLeftOut ? "<f>C" + n + "*2</f>"
+                                   : row.formula == ResultEmpty ? "<f>C" + n + "*2</f><v></v>"
+                                                                : "<v>" + number(row.amount) + "</v>";
+            data += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\" s=\"%3\">%4</c></row>")
+                        .arg(n, number(row.account), QString::number(row.format), amount);
         }
         parts.append({"xl/worksheets/sheet" + n + ".xml",
                       QStringLiteral("<worksheet %1><sheetData>%2</sheetData></worksheet>").arg(kMain, data)});

@@ -9,10 +9,14 @@
 struct TestWorkbook
 {
     enum Format { General, BuiltInDate, Custom, BuiltInTime, LocaleDate };
+    // How the .xlsx amount cell holds a formula: not at all, or without the result a spreadsheet
+    // program stores (left out, or an empty value), as a program that does not calculate writes it.
+    enum Formula { NoFormula, ResultLeftOut, ResultEmpty };
     struct Row
     {
         double account, amount;
         Format format = General;
+        Formula formula = NoFormula;
     };
     struct Sheet
     {

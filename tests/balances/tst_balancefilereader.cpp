@@ -57,8 +57,9 @@ QString describe(const BalanceRows& list)
 {
     QStringList lines;
     for (const BalanceRow& r : list)
-        lines << QStringLiteral("[%1|%2%3]")
-                     .arg(r.accountNumber, r.amount, r.further.isEmpty() ? QString() : u'|' + r.further);
+        lines << QStringLiteral("[%1|%2%3%4]")
+                     .arg(r.accountNumber, r.amount, r.further.isEmpty() ? QString() : u'|' + r.further,
+                          r.formulaWithoutResult ? QStringLiteral("|formula without a result") : QString());
     return lines.join(QLatin1Char(' '));
 }
 
@@ -150,6 +151,8 @@ void tst_BalanceFileReader::csv_data()
     QTest::newRow("lone CR line ends") << QString() << QByteArray("1,2\r3,4\r") << rows({"1", "2", "3", "4"});
     QTest::newRow("blank and whitespace lines skipped")
         << QString() << QByteArray("\r\n  \r\n1,2\r\n\t\r\n\r\n3,4\r\n\r\n") << rows({"1", "2", "3", "4"});
+    QTest::newRow("a semicolon inside quotes is text")
+        << QString() << QByteArray("\"1010;A\",5\r\n\"1020\t\",6\r\n") << rows({"1010;A", "5", "1020\t", "6"});
     QTest::newRow("quoted blanks kept, outer blanks trimmed")
         << QString() << QByteArray("\" 1 \" , \" 2\" \n") << rows({" 1 ", " 2"});
     QTest::newRow("line break inside quotes is data")
@@ -266,6 +269,12 @@ void tst_BalanceFileReader::activeSheetAndDateCells_data()
     for (const char* kind : {"xls", "xlsx"})
         for (const auto& [name, workbook, expected] : cases)
             QTest::addRow("%s: %s", kind, name) << QString::fromLatin1(kind) << workbook << expected;
+    // Written by a program that does not calculate: the result a spreadsheet program stores is missing.
+    BalanceRows noResults = rows({"1010", "", "1020", "", "1030", "7"});
+    noResults[0].formulaWithoutResult = noResults[1].formulaWithoutResult = true;
+    QTest::newRow("xlsx: formulas without a stored result")
+        << "xlsx" << W{{{{{1010, 0, W::General, W::ResultLeftOut}, {1020, 0, W::General, W::ResultEmpty}, {1030, 7}}}}}
+        << noResults;
 }
 
 void tst_BalanceFileReader::activeSheetAndDateCells()
@@ -340,6 +349,11 @@ void tst_BalanceFileReader::failures_data()
             {"semicolons (;), not with commas", "Save it as CSV with a comma"});
     csvCase("csv: tabs", "1000\t\"1,234.50\"\r\n1010\t7\r\n", {"with tabs, not with commas"});
     csvCase("csv: a line of one field with semicolons", "1000,5\r\n1010;7\r\n", {"semicolons (;)"});
+    // Spreadsheet programs quote the texts: the separator follows the closing quote.
+    csvCase("csv: semicolons, quoted texts", "\"1010\";1234.56\r\n\"1020\";5\r\n", {"semicolons (;), not with commas"});
+    csvCase("csv: semicolons, every field quoted", "\"1010\";\"1234,56\"\r\n", {"semicolons (;), not with commas"});
+    csvCase("csv: tabs, quoted texts", "\"1010\"\t1234.56\r\n", {"with tabs, not with commas"});
+    csvCase("csv: a quoted line of one field with semicolons", "1000,5\r\n\"1010\";7\r\n", {"semicolons (;)"});
 
     const auto fileCase = [](const char* name, const char* file, QStringList words) {
         QTest::newRow(name) << QString::fromLatin1(file) << QByteArray() << words << true;

@@ -119,11 +119,15 @@ QString writeFile(const QString& folder, const QString& name, const QByteArray& 
 }
 
 // "number|amount" lines as the import reads them from a file.
+// Rows written as "number|amount"; the amount "=" stands for a workbook's formula cell without a
+// stored result.
 BalanceRows balanceRows(const QStringList& lines)
 {
     BalanceRows rows;
-    for (const QString& line : lines)
-        rows.append({line.section('|', 0, 0), line.section('|', 1)});
+    for (const QString& line : lines) {
+        const QString amount = line.section('|', 1);
+        rows.append({line.section('|', 0, 0), amount == "=" ? QString() : amount, {}, 0, amount == "="});
+    }
     return rows;
 }
 
@@ -348,8 +352,23 @@ void tst_PeriodEndBalances::summaries_data()
         << QStringList{"1010|abc", "9999|abc", "1020|1e30", "1030|12/31/2026"}
         << "0" + head + "0.00 " + refused + " - 'abc'\tinto Account\t'1010'\tamount invalid\r\n" +
                " - 'abc'\tinto Account\t'9999'\tboth items invalid\r\n" +
-               " - '1e30'\tinto Account\t'1020'\tamount invalid\r\n" +
+               " - '1e30'\tinto Account\t'1020'\tamount too large (more than 9,223,372,036,854.77)\r\n" +
                " - '12/31/2026'\tinto Account\t'1030'\tamount invalid\r\n";
+    QTest::newRow("amounts past the range name it")
+        << QStringList{"1010|900000000000000", "1020|9e14", "1030|-9e14", "1050|(900,000,000,000,000.00)",
+                       "1150|9223372036854.78", "1100|9223372036854.775", "9999|9e14"}
+        << "1" + head + "9,223,372,036,854.77 " + refused +
+               " - '900000000000000'\tinto Account\t'1010'\tamount too large (more than 9,223,372,036,854.77)\r\n" +
+               " - '9e14'\tinto Account\t'1020'\tamount too large (more than 9,223,372,036,854.77)\r\n" +
+               " - '-9e14'\tinto Account\t'1030'\tamount too large (less than -9,223,372,036,854.77)\r\n" +
+               " - '(900,000,000,000,000.00)'\tinto Account\t'1050'\tamount too large (less than "
+               "-9,223,372,036,854.77)\r\n" +
+               " - '9223372036854.78'\tinto Account\t'1150'\tamount too large (more than 9,223,372,036,854.77)\r\n" +
+               " - '9e14'\tinto Account\t'9999'\tboth items invalid\r\n";
+    QTest::newRow("a formula without a stored result")
+        << QStringList{"1010|=", "9999|=", "1020|5"}
+        << "1" + head + "5.00 " + refused + " - ''\tinto Account\t'1010'\tformula without a stored result\r\n" +
+               " - ''\tinto Account\t'9999'\tboth items invalid\r\n";
     QTest::newRow("listed twice: both counted, the last wins")
         << QStringList{"1010|10", "1010|-25.509"} << "2" + head + "(15.50)";
     QTest::newRow("exponent, cents truncated, parentheses")
@@ -477,6 +496,8 @@ void tst_PeriodEndBalances::importErrors_data()
                                      << "The net amount of the file is too large: from line 105 on (account '1020')";
     QTest::newRow("another separator") << "b.csv" << QByteArray("1010;\"1,234.50\"\r\n1020;5\r\n")
                                        << "separates its fields with semicolons (;), not with commas";
+    QTest::newRow("another separator after quoted texts") << "b.csv" << QByteArray("\"1010\";1234.56\r\n\"1020\";5\r\n")
+                                                        << "separates its fields with semicolons (;), not with commas";
     QTest::newRow("no import folder can be made") << "b.csv" << QByteArray("1010,5\r\n") << "import folder";
 }
 

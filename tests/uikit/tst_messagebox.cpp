@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QAbstractTextDocumentLayout>
 #include <QMessageBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +39,44 @@ private Q_SLOTS:
         Prompter::show("Corvantis", text, Prompter::Buttons::YesNo, Prompter::Icon::Warning);
         for (const QString& line : QString(text).replace("\r\n", "\n").split('\n'))
             QVERIFY2(shown.fontMetrics().horizontalAdvance(line) <= shown.width(), qPrintable(line));
+    }
+
+    // Lines with tabs show as columns that start at one place whatever the cells before them hold
+    // (a date is wider than a tab stop, a time is not), in a box wide enough for every line whole.
+    void tabbedLinesLineUp()
+    {
+        const QString text = "Corvantis could not import the following balances: \r\n"
+                             " - '12/31/2026'\tinto Account\t'1030'\tamount invalid\r\n"
+                             " - '12:30'\tinto Account\t'1040'\tamount invalid\r\n"
+                             " - '12/31/2026 18:00:00'\tinto Account\t'1050-LONG-NUMBER'\tamount invalid\r\n";
+        TestSeams seams;
+        DesktopSeams::install();
+        QTextDocument shown; // the label's text, laid out as the label lays it out
+        int labelWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            shown.setDefaultFont(label->font());
+            shown.setDocumentMargin(0);
+            Qt::mightBeRichText(label->text()) ? shown.setHtml(label->text()) : shown.setPlainText(label->text());
+            labelWidth = label->contentsRect().width();
+            shown.setTextWidth(labelWidth);
+            box->accept();
+        });
+        Prompter::show("Import Summary", text);
+        for (const QString start : {"into Account", "amount invalid"}) {
+            QList<qreal> xs;
+            for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+                const int at = int(block.text().indexOf(start));
+                if (at < 0)
+                    continue;
+                shown.documentLayout()->blockBoundingRect(block); // lays the block out
+                const QTextLine line = block.layout()->lineForTextPosition(at);
+                xs << shown.documentLayout()->blockBoundingRect(block).x() + line.cursorToX(at);
+            }
+            QCOMPARE(xs, QList<qreal>(3, xs.value(0)));
+        }
+        QVERIFY2(shown.idealWidth() <= labelWidth, qPrintable(QString::number(shown.idealWidth())));
     }
 };
 

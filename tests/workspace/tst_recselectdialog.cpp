@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -32,7 +34,7 @@ private Q_SLOTS:
     void opensAsRemembered();
     void filters_data() { variants(); }
     void filters();
-    void statuses_data() { variants(); }
+    void statuses_data() { variants(WithGerman); }
     void statuses();
     void reviewFiguresEqualTheReconciliations();
     void statusLooksBackFromTheDate();
@@ -49,13 +51,15 @@ private Q_SLOTS:
     void accountPastTheRange();
     void noAccounts_data() { variants(); }
     void noAccounts();
-    void exporting_data() { variants(); }
+    void exporting_data() { variants(WithGerman); }
     void exporting();
     void readsTheActiveConnection_data() { variants(); }
     void readsTheActiveConnection();
 
 private:
-    static void variants();
+    enum Locales { OwnLocale, WithGerman };
+    // Both variants; with German, each again under a German locale (rows named "German: ...").
+    static void variants(Locales locales = OwnLocale);
 };
 
 namespace {
@@ -125,6 +129,15 @@ void setDate(const QDialog& d, const QString& date)
     emit box->editingFinished();
 }
 
+// Under a German locale for the rest of the test when the row's name says so.
+auto localeOfRow()
+{
+    const QLocale saved;
+    if (QByteArray(QTest::currentDataTag()).startsWith("German:"))
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    return qScopeGuard([saved] { QLocale::setDefault(saved); });
+}
+
 void setSetting(const QString& name, const QVariant& value)
 {
     modRegistry::setSetting("HKCU", RecSelectDialogBase::settingsKey(), name, value.typeId() == QMetaType::QString ? "S" : "D",
@@ -133,11 +146,15 @@ void setSetting(const QString& name, const QVariant& value)
 
 } // namespace
 
-void tst_RecSelectDialog::variants()
+void tst_RecSelectDialog::variants(Locales locales)
 {
     QTest::addColumn<bool>("review");
     QTest::newRow("review") << true;
     QTest::newRow("prepare") << false;
+    if (locales == WithGerman) {
+        QTest::newRow("German: review") << true;
+        QTest::newRow("German: prepare") << false;
+    }
 }
 
 void tst_RecSelectDialog::opensAsRemembered_data()
@@ -223,6 +240,7 @@ void tst_RecSelectDialog::filters()
 void tst_RecSelectDialog::statuses()
 {
     QFETCH(bool, review);
+    const auto locale = localeOfRow();
     ModelFixture f(true);
     Global::setCurrentRecDate("10/31/2026");
     // 1010: reviewed and prepared; 1020: only approved; 1100: no row at the date but signed earlier.
@@ -248,9 +266,10 @@ void tst_RecSelectDialog::statuses()
     QCOMPARE(cellOf(*d, "1100", "Balance"), QString());
     // Only the review table looks back at an unsigned account's history.
     QCOMPARE(cellOf(*d, "1100", "Status"), review ? lastPrepared : QString());
+    // Amounts in the user's locale, as every other window shows them.
     QCOMPARE(cellOf(*d, "1010", "Balance"),
-             ARCurrency::display(f.value("SELECT amount FROM GLAccountBalance WHERE Date = '2026-10-31' AND glAcctID = 1")
-                                     .toLongLong()));
+             ARCurrency::localeDisplay(f.value("SELECT amount FROM GLAccountBalance WHERE Date = '2026-10-31' AND glAcctID = 1")
+                                           .toLongLong()));
 }
 
 void tst_RecSelectDialog::statusLooksBackFromTheDate()
@@ -318,9 +337,9 @@ void tst_RecSelectDialog::reviewFiguresEqualTheReconciliations()
                 continue;
             }
             const auto rec = ReconciliationFactory::create(account, date);
-            QCOMPARE(cellOf(d, number, "Req Adj"), ARCurrency::display(rec->getRequiredAdjustments().units()));
-            QCOMPARE(cellOf(d, number, "Unres"), ARCurrency::display(rec->getUnResolved().units()));
-            QCOMPARE(cellOf(d, number, "Unident Diff"), ARCurrency::display(rec->getUnidentifiedDifference().units()));
+            QCOMPARE(cellOf(d, number, "Req Adj"), ARCurrency::localeDisplay(rec->getRequiredAdjustments().units()));
+            QCOMPARE(cellOf(d, number, "Unres"), ARCurrency::localeDisplay(rec->getUnResolved().units()));
+            QCOMPARE(cellOf(d, number, "Unident Diff"), ARCurrency::localeDisplay(rec->getUnidentifiedDifference().units()));
         }
         QVERIFY(numbers.contains("9990"));
     }
@@ -521,6 +540,7 @@ void tst_RecSelectDialog::noAccounts()
 void tst_RecSelectDialog::exporting()
 {
     QFETCH(bool, review);
+    const auto locale = localeOfRow();
     ModelFixture f(true);
     Global::setCurrentRecDate("10/31/2026");
     f.value("UPDATE GLAccount SET name = ? WHERE glacctnbr = '1010'", {QStringLiteral("Tab\there\nand \"quoted\" Caf\u00e9")});
@@ -545,6 +565,10 @@ void tst_RecSelectDialog::exporting()
     QCOMPARE(first.value(0), QByteArray("1010"));
     QCOMPARE(QString::fromUtf8(first.value(1)), QStringLiteral("Tab here and \"quoted\" Caf\u00e9"));
     QCOMPARE(first.size(), review ? 7 : 4);
+    // Amounts keep the fixed form of files whatever the locale the grid shows them in.
+    QCOMPARE(QString::fromUtf8(first.value(2)),
+             ARCurrency::display(f.value("SELECT amount FROM GLAccountBalance WHERE Date = '2026-10-31' AND glAcctID = 1")
+                                     .toLongLong()));
     file.close();
     // An existing file: asked first, No leaves it untouched.
     f.seams.prompter.answers = {Prompter::No};
