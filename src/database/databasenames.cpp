@@ -63,6 +63,42 @@ bool isDeskSetting(const QString& key)
     return desk.contains(key);
 }
 
+// Settings that say how much protection a connection asks for (encryption, the server's
+// certificate checked, its name checked), each value in the order of how much it asks.
+const QStringList& protectionLevels(const QString& key)
+{
+    static const QStringList ssl = {QStringLiteral("disable"), QStringLiteral("allow"),   QStringLiteral("prefer"),
+                                    QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    static const QStringList gss = {QStringLiteral("disable"), QStringLiteral("prefer"), QStringLiteral("require")};
+    static const QStringList none;
+    return key == QStringLiteral("sslmode") ? ssl : key == QStringLiteral("gssencmode") ? gss : none;
+}
+
+bool isProtectionSetting(const QString& key)
+{
+    return !protectionLevels(key).isEmpty();
+}
+
+// The name's setting asks at least as much as `setting` (of the desk's main database): the
+// stricter of the two stands, in the name's place of it or after its settings. A name without
+// the setting asks what libpq asks without one ("prefer").
+void askAtLeast(NameParts& p, const QString& setting)
+{
+    const QString key = keyOf(setting);
+    const QStringList& levels = protectionLevels(key);
+    const auto levelOf = [&](const QString& s) {
+        return levels.indexOf(QUrl::fromPercentEncoding(s.section(QLatin1Char('='), 1).toUtf8()));
+    };
+    const auto own = std::find_if(p.settings.begin(), p.settings.end(), [&](const QString& s) { return keyOf(s) == key; });
+    const qsizetype asked = own == p.settings.end() ? levels.indexOf(QStringLiteral("prefer")) : levelOf(*own);
+    if (levelOf(setting) <= asked)
+        return;
+    if (own == p.settings.end())
+        p.settings << setting;
+    else
+        *own = setting;
+}
+
 // The name as every desk may open it: no role (before "@", or a "user" setting) and none of one
 // desk's own settings. A service that is what names the database (the name gives none itself)
 // stays: without it nothing would be named.
@@ -108,11 +144,15 @@ QString withRoleOf(const QString& name, const QString& mainName)
     if (!role.isEmpty())
         opened.user = QString::fromUtf8(QUrl::toPercentEncoding(role));
     // The desk's own settings, as its main database gives them; a service that names the documents
-    // database itself is kept in place of the desk's.
+    // database itself is kept in place of the desk's. The connection asks no less protection than
+    // the desk's main connection does, whatever the kept name says (one kept before the server
+    // spoke TLS says nothing).
     const bool ownService = hasSetting(opened, QStringLiteral("service"));
     for (const QString& setting : partsOf(mainName).settings) {
         const QString key = keyOf(setting);
-        if (isDeskSetting(key) && !(key == QStringLiteral("service") && ownService))
+        if (isProtectionSetting(key))
+            askAtLeast(opened, setting);
+        else if (isDeskSetting(key) && !(key == QStringLiteral("service") && ownService))
             opened.settings << setting;
     }
     return joined(opened);
@@ -143,7 +183,8 @@ QStringList filesOf(const QString& name)
 bool sameDatabase(const QString& a, const QString& b)
 {
     // The role a database is opened with is not part of which database it is, nor are the
-    // certificate files a desk connects with; a service may name a server of its own.
+    // certificate files a desk connects with, nor the protection it asks for; a service may name a
+    // server of its own.
     const auto key = [](const QString& name) {
         if (namesFile(name)) {
             const QFileInfo info(name);
@@ -155,7 +196,8 @@ bool sameDatabase(const QString& a, const QString& b)
             p.user.clear();
             p.settings.removeIf([](const QString& s) {
                 const QString key = keyOf(s);
-                return key == QStringLiteral("user") || (isDeskSetting(key) && key != QStringLiteral("service"));
+                return key == QStringLiteral("user") || isProtectionSetting(key) ||
+                       (isDeskSetting(key) && key != QStringLiteral("service"));
             });
             return Engine::named(name).key(joined(p));
         } catch (const AppError&) {

@@ -92,7 +92,9 @@ QString keptName(const QString& name);
 // gives (none when it gives none: libpq's default, or its service's, the same as for the main
 // database) and the desk's own settings from that name (certificate files, service), whatever the
 // kept name holds of another desk's, so that each person's own password (~/.pgpass), files and
-// rights apply. A file's path, and any name while the main database is a file, stand as they are.
+// rights apply. It asks no less protection than the main database's name: the stricter `sslmode`
+// and `gssencmode` of the two. A file's path, and any name while the main database is a file,
+// stand as they are.
 QString withRoleOf(const QString& name, const QString& mainName);
 // A name the user typed with this computer's own separators, as this system writes it: a file's
 // path with "/" between its folders; a server name as it stands.
@@ -108,7 +110,8 @@ bool databaseExists(const QString& name);
 // while it is in use; none for a server database.
 QStringList filesOf(const QString& name);
 // True when both names name one database: the same file reached by another path (a link, "..")
-// or the same server database however its name is spelled, whichever role opens it.
+// or the same server database however its name is spelled, whichever role opens it and whatever
+// protection its connection asks for.
 bool sameDatabase(const QString& a, const QString& b);
 // The folder a file chooser starts in to pick another database in place of this one: the named
 // file's folder, or `otherwise` when no file is named (no name, or a server database's name).

@@ -77,6 +77,26 @@ QStringList missingColumns(const QSqlDatabase& db)
     return missing;
 }
 
+// What a look at a documents database found is the verdict on the one in use too, wherever it was
+// taken (the login, the navigator's gate, the Database tab, an attachment): one found not usable
+// (a right revoked, a connection refused) is not used until a later look finds it usable again.
+// A file in use by another user says nothing of it.
+template <typename Look>
+bool judged(const QString& name, Look look)
+{
+    const bool inUse = !name.isEmpty() && !Global::docDBPath.isEmpty() && Db::sameDatabase(name, Global::docDBPath);
+    try {
+        const bool holds = look();
+        if (inUse)
+            Global::isDocDBValid = holds;
+        return holds;
+    } catch (const AppError& e) {
+        if (inUse && e.number() != AppError::DatabaseBusy)
+            Global::isDocDBValid = false;
+        throw;
+    }
+}
+
 } // namespace
 
 namespace DocumentsLocation {
@@ -88,34 +108,38 @@ QString tutorialPath()
 
 bool isDocumentsDatabase(const QString& path)
 {
-    if (!Db::databaseExists(path))
-        return false;
-    struct CloseAfter
-    {
-        QString path;
-        ~CloseAfter() { Db::close(path, kInspect); }
-    } closer{path};
-    try {
-        return holdsDocuments(Db::openReadOnly(path, kInspect), path);
-    } catch (const AppError& e) {
-        // A file in use says nothing of what it is, nor does a server that cannot be reached,
-        // refuses the role or has lost the connection: each is told as what it is.
-        if (e.number() == AppError::DatabaseBusy || e.number() == AppError::NotPermitted || !Db::namesFile(path))
-            throw;
-        return false; // not a database at all
-    }
+    return judged(path, [&] {
+        if (!Db::databaseExists(path))
+            return false;
+        struct CloseAfter
+        {
+            QString path;
+            ~CloseAfter() { Db::close(path, kInspect); }
+        } closer{path};
+        try {
+            return holdsDocuments(Db::openReadOnly(path, kInspect), path);
+        } catch (const AppError& e) {
+            // A file in use says nothing of what it is, nor does a server that cannot be reached,
+            // refuses the role or has lost the connection: each is told as what it is.
+            if (e.number() == AppError::DatabaseBusy || e.number() == AppError::NotPermitted || !Db::namesFile(path))
+                throw;
+            return false; // not a database at all
+        }
+    });
 }
 
 bool holdsDocuments(const QSqlDatabase& db, const QString& name)
 {
-    if (Db::columnExists(db, QStringLiteral("Document"), QStringLiteral("CreateUser")))
-        return true;
-    // The server's catalogue hides from a role the tables it may not read: that is a missing right,
-    // not another kind of database.
-    if (Db::mayNotRead(db, QStringLiteral("Document")))
-        throw AppError(AppError::NotPermitted, QStringLiteral("DocumentsLocation"), mayNotReadMessage(Db::role(db), name))
-            .withRetry(AppError::Retry::Later);
-    return false;
+    return judged(name, [&] {
+        if (Db::columnExists(db, QStringLiteral("Document"), QStringLiteral("CreateUser")))
+            return true;
+        // The server's catalogue hides from a role the tables it may not read: that is a missing
+        // right, not another kind of database.
+        if (Db::mayNotRead(db, QStringLiteral("Document")))
+            throw AppError(AppError::NotPermitted, QStringLiteral("DocumentsLocation"), mayNotReadMessage(Db::role(db), name))
+                .withRetry(AppError::Retry::Later);
+        return false;
+    });
 }
 
 QString mayNotReadMessage(const QString& role, const QString& name)

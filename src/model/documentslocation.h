@@ -20,7 +20,8 @@ QString tutorialPath();
 // file, nothing at all), it is left byte for byte as it was. What keeps the database from being
 // looked at raises AppError in its own words and says nothing of what it is: a file in use, a
 // role that may not read the tables, a server that cannot be reached, refuses the connection or
-// is starting up.
+// is starting up. A look at the documents database in use is the verdict on it
+// (Global::isDocDBValid), whoever looked: not valid after a refusal, until a look finds it so.
 bool isDocumentsDatabase(const QString& path);
 // The same on an open connection to the database named.
 bool holdsDocuments(const QSqlDatabase& db, const QString& name);

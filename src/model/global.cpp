@@ -56,20 +56,39 @@ QList<UserRow> meantUsers(const QList<UserRow>& named, const QString& typedUser)
     return exact.size() == 1 ? exact : named;
 }
 
-// After a login to another main database, the session's earlier one is left: its connection
-// would otherwise stay open (on a server, a session of its own) for the rest of the process. The
-// same database under another spelling of its name is the connection just opened, and stays.
+// The documents databases the session has opened (names as opened), left with its main database.
+QStringList& sessionDocuments()
+{
+    static QStringList names;
+    return names;
+}
+
+// True when the database's open connection is `current` (the same database under another
+// spelling of its name).
+bool isConnection(const QString& path, const QSqlDatabase& current)
+{
+    if (!Db::isOpen(path))
+        return false;
+    try {
+        return Db::open(path).connectionName() == current.connectionName();
+    } catch (const AppError&) {
+        return false; // gone meanwhile (a file removed, a server connection lost): closed all the same
+    }
+}
+
+// After a login to another main database, the session's earlier one is left, and with it every
+// documents database the session opened: their connections would otherwise stay open (on a
+// server, a session each) for the rest of the process. The same main database under another
+// spelling of its name is the connection just opened, and stays with its documents.
 void leaveEarlierDatabase(const QString& previous, const QSqlDatabase& current)
 {
-    if (previous.isEmpty() || !Db::isOpen(previous))
+    if (previous.isEmpty() || isConnection(previous, current))
         return;
-    try {
-        if (Db::open(previous).connectionName() == current.connectionName())
-            return;
-    } catch (const AppError&) {
-        // Gone meanwhile (a file removed, a server connection lost): closed all the same.
-    }
     Db::close(previous);
+    for (const QString& documents : std::as_const(sessionDocuments()))
+        if (!isConnection(documents, current))
+            Db::close(documents);
+    sessionDocuments().clear();
 }
 
 } // namespace
@@ -175,6 +194,7 @@ void resetState()
     isDocDBValid = false;
     gridColumnWidths.clear();
     gridSortState = {};
+    sessionDocuments().clear();
     Db::guardWrites({}, {});
 }
 
@@ -242,8 +262,11 @@ bool fileExists(const QString& path)
 
 QSqlDatabase getDocDBConnection(const QString& path)
 {
-    QSqlDatabase db = Db::open(path.isEmpty() ? docDBPath : path);
+    const QString name = path.isEmpty() ? docDBPath : path;
+    QSqlDatabase db = Db::open(name);
     Db::useSharedAccess(db);
+    if (!sessionDocuments().contains(name))
+        sessionDocuments().append(name);
     return db;
 }
 

@@ -103,7 +103,8 @@ enum class LoginResult {
 // the file, and the file's schema, on a connection of its own that writes nothing. Only when both pass is
 // a password still stored in plain text re-stored hashed, the file opened for shared use and the
 // logged-in state filled, all at once; otherwise nothing changes, in the session or in the file.
-// The connection to the session's earlier main database is closed then, and only then.
+// The connections to the session's earlier main database and to the documents databases it
+// opened are closed then, and only then.
 // A file that is not a database of this system shows the security-error message and ends the
 // program; a file that another user holds longer than the busy timeout raises
 // AppError::DatabaseBusy.

@@ -18,7 +18,12 @@
 #include <QThread>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 class tst_Database : public QObject
@@ -479,6 +484,60 @@ void tst_Database::storedDatesReadAlike()
     QCOMPARE(read, (QStringList{"01/31/2024", "02/29/2024", "01/31/2024", "", "02/29/2024"}));
 }
 
+namespace {
+
+// A listener on this machine's loopback that says yes to a desk asking for TLS, and no more:
+// libpq reads the desk's own certificate files as TLS begins, before a server would say anything.
+class TlsGreeter
+{
+public:
+    TlsGreeter()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 16) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("no loopback port to listen on");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { answer(); });
+    }
+    ~TlsGreeter()
+    {
+        ::shutdown(m_socket, SHUT_RDWR); // ends the wait for the next desk
+        m_thread.join();
+        ::close(m_socket);
+    }
+    int port() const { return m_port; }
+
+private:
+    // Each desk's requests in turn: GSS encryption declined, TLS accepted; then whatever the desk
+    // sends is read until it hangs up.
+    void answer() const
+    {
+        for (int desk; (desk = ::accept(m_socket, nullptr, nullptr)) >= 0; ::close(desk)) {
+            unsigned char request[8];
+            while (::recv(desk, request, sizeof request, MSG_WAITALL) == sizeof request) {
+                const bool tls = qFromBigEndian<quint32>(request + 4) == 80877103;
+                const char answer = tls ? 'S' : 'N';
+                if (::send(desk, &answer, 1, MSG_NOSIGNAL) != 1 || tls)
+                    break;
+            }
+            char rest[256];
+            while (::recv(desk, rest, sizeof rest, 0) > 0) {
+            }
+        }
+    }
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
 void tst_Database::serverNamesRefused_data()
 {
     QTest::addColumn<QString>("name");
@@ -498,6 +557,20 @@ void tst_Database::serverNamesRefused_data()
     QTest::newRow("quote in another setting") << "postgresql://c@localhost/m?application_name=a\"b" << "setting 'application_name' may not" << QByteArray();
     for (const char* port : {":0/m", ":-1/m", ":65536/m", "/m?port=0"})
         QTest::newRow(port) << "postgresql://c@localhost" + QString::fromLatin1(port) << "from 1 to 65535" << QByteArray();
+    // The desk's own files for TLS, told as the desk's: the server is not asked anything.
+    static const TlsGreeter greeter;
+    const QString tls = QStringLiteral("postgresql://corvantis@127.0.0.1:%1/postgres?gssencmode=disable&").arg(greeter.port());
+    const QString missing = QDir::tempPath() + "/corvantis-no-such-root.crt";
+    const QString noCertificate = QCoreApplication::applicationFilePath(); // a file, but no certificate
+    QTest::newRow("root certificate file missing") << tls + "sslmode=verify-full&sslrootcert=" + missing
+                                                   << "this desk's root certificate file \"" + missing + "\" does not exist"
+                                                   << QByteArray();
+    QTest::newRow("root certificate file without a certificate")
+        << tls + "sslmode=verify-ca&sslrootcert=" + noCertificate
+        << "this desk's root certificate file \"" + noCertificate + "\" holds no certificate" << QByteArray();
+    QTest::newRow("certificate file without a certificate")
+        << tls + "sslmode=require&sslcert=" + noCertificate
+        << "this desk's certificate file \"" + noCertificate + "\" holds no certificate" << QByteArray();
     if (!TestDb::onServer())
         return;
     // The test server lets this role in only with its password.

@@ -115,6 +115,22 @@ void tst_DocumentsDesks::namesAsEachDeskOpensThem_data()
         << "postgresql://db.example/docs?sslmode=verify-full"
         << "postgresql://bob@db.example/main?sslmode=require&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key"
         << "postgresql://bob@db.example/docs?sslmode=verify-full&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key";
+    // The documents connection asks no less than the desk's main connection: a name kept before
+    // the server spoke TLS takes the desk's sslmode, with the desk's files to check the server by.
+    QTest::newRow("kept without sslmode, the desk's stands")
+        << "postgresql://ann@db.example/docs" << "postgresql://db.example/docs"
+        << "postgresql://bob@db.example/main?sslmode=verify-full&sslrootcert=/home/bob/root.crt&sslcrl=/home/bob/"
+           "crl.pem&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key"
+        << "postgresql://bob@db.example/docs?sslmode=verify-full&sslrootcert=/home/bob/root.crt&sslcrl=/home/bob/"
+           "crl.pem&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key";
+    QTest::newRow("the stricter of each two stands")
+        << "" << "postgresql://db.example/docs?gssencmode=prefer&sslmode=verify-full&application_name=docs"
+        << "postgresql://bob@db.example/main?sslmode=require&gssencmode=require"
+        << "postgresql://bob@db.example/docs?gssencmode=require&sslmode=verify-full&application_name=docs";
+    QTest::newRow("a desk asking less than libpq's default adds nothing, one asking more its own")
+        << "" << "postgresql://db.example/docs?sslmode=require"
+        << "postgresql://bob@db.example/main?gssencmode=disable&sslmode=verify-ca"
+        << "postgresql://bob@db.example/docs?sslmode=verify-ca";
     QTest::newRow("the desk's service gives its role") << "postgresql://db.example/docs?service=ann"
                                                        << "postgresql://db.example/docs"
                                                        << "postgresql:///main?service=team"

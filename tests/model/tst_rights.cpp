@@ -166,12 +166,15 @@ void tst_Rights::storesSayWhatTheRoleMayNotDo()
 
 void tst_Rights::documentsDatabaseToldAsItIs_data()
 {
-    QTest::addColumn<QString>("use");     // "look": as the login and the navigator's gate look; "attach"
-    QTest::addColumn<QString>("refusal"); // "rights": none granted there; "password": the desk has none for it
+    QTest::addColumn<QString>("use");     // "look": as the login and the navigator's gate look; "attach";
+                                          // "name": Enter on its name in the Database tab
+    QTest::addColumn<QString>("refusal"); // "rights": revoked there since the login; "password": the desk has none for it
     QTest::newRow("look, no rights there") << "look" << "rights";
     QTest::newRow("attach, no rights there") << "attach" << "rights";
+    QTest::newRow("named again, no rights there") << "name" << "rights";
     QTest::newRow("look, a refused connection") << "look" << "password";
     QTest::newRow("attach, a refused connection") << "attach" << "password";
+    QTest::newRow("named again, a refused connection") << "name" << "password";
 }
 
 // The main database is fine and so is the documents database: what keeps the role from the
@@ -188,13 +191,17 @@ void tst_Rights::documentsDatabaseToldAsItIs()
     TestDb::loginRole(role, password ? "pw" : QString());
     const QString mainDb = m_main.section('/', -1);
     const QString docs = Db::withRoleOf(Db::scalar(Db::open(m_main, "owner"), "SELECT DocDBLocation FROM AttachedDocDBLocation").toString(), m_main);
-    const auto grant = [&](const QString& database) {
-        const QSqlDatabase owner = Db::open(database, "owner");
-        Db::exec(owner, "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role);
-        Db::exec(owner, "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role);
+    const auto grant = [&](const QString& database, const QString& how = "GRANT %1 TO ") {
+        {
+            const QSqlDatabase owner = Db::open(database, "owner");
+            Db::exec(owner, how.arg("SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public") + role);
+            Db::exec(owner, how.arg("USAGE ON ALL SEQUENCES IN SCHEMA public") + role);
+        }
         Db::close(database, "owner");
     };
     grant(m_main);
+    if (!password)
+        grant(docs); // taken back below, after the login found the documents database usable
     QFile pgpass(seams.path(".pgpass"));
     if (password) {
         grant(docs);
@@ -206,12 +213,21 @@ void tst_Rights::documentsDatabaseToldAsItIs()
     }
     Global::userName = QStringLiteral("preparer");
     Global::mainDatabasePath = as(m_main, role);
+    if (!password) {
+        QVERIFY(DocumentsLocation::checkInUse() == DocumentsLocation::Verdict::Valid);
+        grant(docs, "REVOKE %1 FROM ");
+    } else {
+        Global::docDBPath = DocumentsLocation::inUse();
+        Global::isDocDBValid = true; // as the login found it before this desk's password line went
+    }
     const QString source = TestDb::textFile(seams.folder(), "statement.pdf", "%PDF of the statement");
     const QString account = first("glAcctID", "GLAccount");
     const auto tried = [&]() -> QString {
         try {
             if (use == "look")
                 return DocumentsLocation::checkInUse() == DocumentsLocation::Verdict::Valid ? QString() : "not valid";
+            if (use == "name")
+                return DocumentsLocation::choose(Global::docDBPath, Global::docDBPath) ? QString() : "not valid";
             clsAttachedfileList list;
             list.setAccountId(account.toInt(), account);
             list.setItemType(2);
@@ -230,7 +246,7 @@ void tst_Rights::documentsDatabaseToldAsItIs()
     else
         QVERIFY2(said.contains(DocumentsLocation::mayNotReadMessage(role, DocumentsLocation::inUse())), qPrintable(said));
     QVERIFY2(!said.contains("not a valid") && !said.contains("fe_sendauth"), qPrintable(said));
-    QVERIFY(!Global::isDocDBValid);
+    QVERIFY(!Global::isDocDBValid); // the navigator's gate, too, does not count it usable now
 
     // Mended meanwhile: found valid at the next use, with no new login and nothing chosen anew.
     if (password) {
@@ -241,7 +257,7 @@ void tst_Rights::documentsDatabaseToldAsItIs()
         grant(docs);
     }
     QCOMPARE(tried(), QString());
-    QVERIFY(use != "look" || Global::isDocDBValid);
+    QVERIFY(Global::isDocDBValid);
 }
 
 QTEST_GUILESS_MAIN(tst_Rights)

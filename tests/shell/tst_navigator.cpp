@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QThread>
 
 // The navigator: how its links name commands, the gate, each command's sequence as far as this
 // version goes, errors that stop at the command, its pages, and another login from it.
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void missingPages();
     void anotherLogin_data();
     void anotherLogin();
+    void anotherLoginSucceeds_data();
     void anotherLoginSucceeds();
     void databaseCommand_data();
     void databaseCommand();
@@ -127,6 +129,27 @@ bool sessionLives(qint64 session)
     return TestDb::onServer() &&
            Db::scalar(Global::getConnection(), "SELECT count(*) FROM pg_stat_activity WHERE pid = ?", {session})
                    .toLongLong() == 1;
+}
+
+// The server session of the documents connection, opened if it was not; 0 on a file.
+qint64 documentsSession()
+{
+    const QSqlDatabase documents = Global::getDocDBConnection();
+    return TestDb::onServer() ? Db::scalar(documents, "SELECT pg_backend_pid()").toLongLong() : 0;
+}
+
+// Waits until the server has none of these sessions left (a file has none), however long a busy
+// server takes to end a session whose connection was closed: only asked once they are closed.
+void waitUntilEnded(const QList<qint64>& sessions)
+{
+    if (!TestDb::onServer())
+        return;
+    QStringList pids;
+    for (const qint64 session : sessions)
+        pids << QString::number(session);
+    const QString alive = "SELECT count(*) FROM pg_stat_activity WHERE pid IN (" + pids.join(',') + ")";
+    while (Db::scalar(Global::getConnection(), alive).toLongLong() > 0)
+        QThread::yieldCurrentThread();
 }
 
 // Two main databases that share a valid documents database (so the gate lets DB_LOCATION through),
@@ -889,19 +912,31 @@ void tst_Navigator::anotherLogin()
     QVERIFY(!seams.exits.ended());
 }
 
+void tst_Navigator::anotherLoginSucceeds_data()
+{
+    QTest::addColumn<bool>("documentsOpened"); // a document was read or stored before the change
+    QTest::newRow("documents database not opened") << false;
+    QTest::newRow("documents database opened") << true;
+}
+
 void tst_Navigator::anotherLoginSucceeds()
 {
+    QFETCH(bool, documentsOpened);
     TestSeams seams;
     TwoFiles files(seams, "pat", "pat");
     Global::selectedGLAcctID = 7; // an account of the first file
-    const qint64 firstSession = serverSession();
+    QList<qint64> firstSessions{serverSession()};
+    const QString documents = Global::docDBPath;
+    if (documentsOpened)
+        firstSessions << documentsSession();
 
     files.changeDatabase(seams.chooser, files.second);
     files.logIn({}, "pat", "pat");
     QVERIFY(!files.login.isVisible());
-    // The first file's connection is closed, on the server its session ended.
+    // The first file's connections are closed, on the server their sessions ended.
     QVERIFY(!Db::isOpen(files.first));
-    QTRY_VERIFY(!sessionLives(firstSession));
+    QVERIFY(!Db::isOpen(documents));
+    waitUntilEnded(firstSessions);
     QCOMPARE(Global::mainDatabasePath, files.second);
     QVERIFY(Global::getConnection().databaseName().contains("second"));
     QCOMPARE(mainDatabaseSetting(), files.second);
