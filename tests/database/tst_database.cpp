@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
@@ -811,16 +810,19 @@ namespace {
 bool waitsForInput(QProcess& program)
 {
     QFile syscall(QStringLiteral("/proc/%1/syscall").arg(program.processId()));
-    while (program.state() == QProcess::Running) {
-        if (!syscall.open(QIODevice::ReadOnly))
-            return true; // nothing to tell it by: it reads when it gets there
-        const QByteArray now = syscall.readAll();
-        syscall.close();
-        if (now.startsWith("0 0x0 ")) // read(0, ...)
-            return true;
-        QThread::msleep(2);
-    }
-    return false;
+    bool reads = false;
+    return QTest::qWaitFor(
+        [&] {
+            if (program.state() != QProcess::Running)
+                return true;
+            if (!syscall.open(QIODevice::ReadOnly))
+                return reads = true; // nothing to tell it by: it reads when it gets there
+            reads = syscall.readAll().startsWith("0 0x0 "); // read(0, ...)
+            syscall.close();
+            return reads;
+        },
+        120000) &&
+           reads;
 }
 
 } // namespace

@@ -7,10 +7,11 @@
 #include "reconciliationkind.h"
 #include "modelfixture.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
+
+#include <optional>
 
 // The reconciliation kinds on worked examples, and the all-accounts figures checked against them
 // for every account of the tutorial company.
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void prepaid();
     void setBasedFiguresEqualObjects();
     void lowerCaseCodesAndEmptyFlagsCountAlike();
+    void signOffRacingAnItemChange_data();
     void signOffRacingAnItemChange();
 };
 
@@ -253,7 +255,8 @@ const char* const kRacer = "CORVANTIS_TEST_RACER";
 const QString kRaceDate = QStringLiteral("11/30/2026");
 
 // A program of its own in the race: the approver, who has the reconciliation of the account open
-// and signs when told to, or the preparer, who changes its item. Says what became of its store.
+// and signs when told to, or the preparer, who changes its item; a preparer that holds keeps its
+// change uncommitted until told to commit. Says what became of its store.
 int race(const QStringList& args)
 {
     TestSeams seams;
@@ -262,22 +265,31 @@ int race(const QStringList& args)
     auto account = std::make_shared<GLAccount>();
     account->Load(args.value(2));
     QTextStream out(stdout);
+    QTextStream in(stdin);
     try {
         if (Global::userName == QStringLiteral("approver")) {
             Reconciliation mine;
             mine.Load(account, kRaceDate);
             out << "loaded " << mine.getUnidentifiedDifference().toString(false) << Qt::endl;
-            QTextStream in(stdin);
             if (in.readLine() != QStringLiteral("go"))
                 return 1;
             mine.balance().setApprovedBy(QStringLiteral("Ann Approver"));
             mine.balance().setApprovedByDate(kRaceDate);
             mine.balance().store();
         } else {
+            std::optional<Db::Transaction> held;
+            if (args.value(3) == QStringLiteral("hold"))
+                held.emplace(Global::getConnection());
             ReconcilingItemList items;
             items.Load(account->getID(), kRaceDate, QString());
             (*items.begin())->setAmount(QStringLiteral("2480"));
             (*items.begin())->store();
+            if (held) {
+                out << "held" << Qt::endl;
+                if (in.readLine() != QStringLiteral("commit"))
+                    return 1;
+                held->commit();
+            }
         }
         out << "stored" << Qt::endl;
     } catch (const AppError& e) {
@@ -286,35 +298,47 @@ int race(const QStringList& args)
     return 0;
 }
 
-void startRacer(QProcess& program, const QString& who, const QString& accountId)
+void startRacer(QProcess& program, const QStringList& args)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kRacer, QStringList{Global::mainDatabasePath, who, accountId}.join('|'));
+    env.insert(kRacer, (QStringList{Global::mainDatabasePath} + args).join('|'));
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationFilePath());
 }
 
-// Waits until the condition holds, or the program ends; false when it never did.
+// The program's next line, once it wrote one; what is left when it ended first.
+QByteArray lineOf(QProcess& program)
+{
+    if (!QTest::qWaitFor([&] { return program.canReadLine() || program.state() == QProcess::NotRunning; }, 120000))
+        return QByteArrayLiteral("(silent)");
+    return program.readLine().trimmed();
+}
+
+// Waits until the condition holds; false when the program ended first (or nothing came of it in
+// minutes).
 bool waitFor(const std::function<bool()>& holds, const QProcess& program)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!holds()) {
-        if (program.state() == QProcess::NotRunning || timer.elapsed() > 60000)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor([&] { return holds() || program.state() == QProcess::NotRunning; }, 120000) &&
+           holds();
 }
 
 } // namespace
 
+void tst_Reconciliation::signOffRacingAnItemChange_data()
+{
+    QTest::addColumn<bool>("changeFirst"); // the item's change is under way when the approver signs
+    QTest::newRow("a sign-off waits for a change under way, and is refused") << true;
+    QTest::newRow("a change waits for a sign-off under way, and follows it") << false;
+}
+
 // The approver signs while the preparer changes an item of the same reconciliation, in a fixed
-// order of steps: the approver's store is held after its check, just before its audit row, while
-// the preparer stores. The change is either kept waiting until the approval is stored (and comes
-// after it), or the approval is refused: an approval never stands over a change stored before it.
+// order of steps. A change under way (stored, not yet committed) keeps the sign-off waiting, which
+// then sees it and is refused. A sign-off under way (held after its check, just before its audit
+// row, by another user holding the audit table) keeps the change waiting until the approval is
+// stored, and the change comes after it. An approval never stands over a change stored before it.
 void tst_Reconciliation::signOffRacingAnItemChange()
 {
+    QFETCH(bool, changeFirst);
     if (!TestDb::onServer())
         QSKIP("the writers of a file take turns whole: nothing can come between a sign-off's check and its write");
     Fixture fx;
@@ -323,39 +347,47 @@ void tst_Reconciliation::signOffRacingAnItemChange()
                     "VALUES (?, '2026-11-30', 124800000, 0, 'Pat Preparer', '2026-11-30')",
              {a->getID()});
     fx.item(*a, "S", "T", 12480, "2026-11-01");
-
-    QProcess approver, preparer;
-    startRacer(approver, "approver", a->getID());
-    QVERIFY(approver.waitForReadyRead(60000));
-    QCOMPARE(approver.readLine().trimmed(), QByteArray("loaded 0.00"));
-
-    // Another user holds the balances' audit table: the approver's store stops at its audit row.
-    QSqlDatabase holder = Db::open(Global::mainDatabasePath, "holder");
-    Db::exec(holder, "BEGIN");
-    Db::exec(holder, "LOCK TABLE GLAccountBalanceAudit IN EXCLUSIVE MODE");
-    const auto waiting = [&] {
+    // The sessions of the race that wait for a lock another one holds.
+    const auto waiting = [&](qint64 sessions) {
         return fx.value("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                         "wait_event_type = 'Lock'")
-            .toLongLong();
+                   .toLongLong() == sessions;
     };
-    approver.write("go\n");
-    QVERIFY(waitFor([&] { return waiting() == 1; }, approver));
 
-    startRacer(preparer, "preparer", a->getID());
-    // The preparer's store either goes through now or waits for the approver.
-    const bool changedFirst = !waitFor([&] { return waiting() == 2; }, preparer);
-    Db::exec(holder, "ROLLBACK");
-    holder = QSqlDatabase();
-    Db::close(Global::mainDatabasePath, "holder");
+    QProcess approver, preparer;
+    startRacer(approver, {"approver", a->getID()});
+    QCOMPARE(lineOf(approver), QByteArray("loaded 0.00"));
+    if (changeFirst) {
+        startRacer(preparer, {"preparer", a->getID(), "hold"});
+        QCOMPARE(lineOf(preparer), QByteArray("held"));
+        approver.write("go\n");
+        QVERIFY2(waitFor([&] { return waiting(1); }, approver), "the sign-off did not wait for the change");
+        preparer.write("commit\n");
+    } else {
+        // Another user holds the balances' audit table: the approver's store stops at its audit row.
+        QSqlDatabase holder = Db::open(Global::mainDatabasePath, "holder");
+        Db::exec(holder, "BEGIN");
+        Db::exec(holder, "LOCK TABLE GLAccountBalanceAudit IN EXCLUSIVE MODE");
+        approver.write("go\n");
+        QVERIFY2(waitFor([&] { return waiting(1); }, approver), "the sign-off did not reach its audit row");
+        startRacer(preparer, {"preparer", a->getID()});
+        QVERIFY2(waitFor([&] { return waiting(2); }, preparer), "the change did not wait for the sign-off");
+        Db::exec(holder, "ROLLBACK");
+        holder = QSqlDatabase();
+        Db::close(Global::mainDatabasePath, "holder");
+    }
+    const QByteArray approved = lineOf(approver);
+    const QByteArray changed = lineOf(preparer);
     for (QProcess* p : {&approver, &preparer})
-        QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(60000));
-    const QByteArray approved = approver.readAll().trimmed();
-    const QByteArray changed = preparer.readAll().trimmed();
+        QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(120000));
     QCOMPARE(changed, QByteArray("stored"));
-    QVERIFY2(approved == "stored" || approved.startsWith("refused The reconciling item"), approved);
-    QVERIFY2(!(changedFirst && approved == "stored"), "the approval was stored over an item changed before it");
+    if (changeFirst)
+        QVERIFY2(approved.startsWith("refused The reconciling item"), approved);
+    else
+        QCOMPARE(approved, QByteArray("stored"));
     QCOMPARE(fx.value("SELECT count(*) FROM GLAccountBalance WHERE approvedBy IS NOT NULL").toLongLong(),
-             approved == "stored" ? 1 : 0);
+             changeFirst ? 0 : 1);
+    QCOMPARE(fx.value("SELECT amount FROM ReconcilingItem").toLongLong(), 24800000);
 }
 
 int main(int argc, char* argv[])

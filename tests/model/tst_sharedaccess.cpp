@@ -120,7 +120,7 @@ void tst_SharedAccess::removeWaitsForAnotherWriter_data()
 {
     QTest::addColumn<Remover>("prepare");
     QTest::addColumn<QString>("table");
-    QTest::addColumn<int>("holdMs"); // how long the other user writes
+    QTest::addColumn<int>("holdMs"); // how long the other user writes (UntilDestroyed: past the busy time)
     QTest::newRow("reconciling item") << Remover([](ModelFixture&) -> std::function<void()> {
         auto item = storedRecItem(storedAccount()->getID());
         return [item] { item->remove(); };
@@ -130,7 +130,7 @@ void tst_SharedAccess::removeWaitsForAnotherWriter_data()
         return [item] { item->remove(); };
     };
     QTest::newRow("amortizable item") << removeItem << "AmortizableItem" << 1500;
-    QTest::newRow("amortizable item, held past the busy time") << removeItem << "AmortizableItem" << Db::BusyTimeoutMs + 1500;
+    QTest::newRow("amortizable item, held past the busy time") << removeItem << "AmortizableItem" << int(OtherWriter::UntilDestroyed);
 }
 
 void tst_SharedAccess::removeWaitsForAnotherWriter()
@@ -142,7 +142,7 @@ void tst_SharedAccess::removeWaitsForAnotherWriter()
     const std::function<void()> remove = prepare(fx);
     const qint64 before = fx.rows(table);
     QVERIFY(before > 0);
-    const bool outwaited = holdMs < Db::BusyTimeoutMs;
+    const bool outwaited = holdMs != OtherWriter::UntilDestroyed;
 
     QElapsedTimer timer;
     timer.start();

@@ -344,7 +344,7 @@ void tst_frmLogin::busyDatabaseKeepsLoginWindow()
     LoginWindow w;
     w.fill(path, "admin", "admin");
     {
-        OtherWriter other(path, TestDb::lockOut("Users"), Db::BusyTimeoutMs + 1500);
+        OtherWriter other(path, TestDb::lockOut("Users"), OtherWriter::UntilDestroyed);
         QVERIFY(other.holds());
         w.ok();
     }

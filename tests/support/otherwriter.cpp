@@ -25,25 +25,44 @@ OtherWriter::OtherWriter(const QString& path, const QStringList& statements, int
             if (db.open()) {
                 QSqlQuery q(db);
                 m_holds = q.exec(statements.value(0));
-                m_started = true;
+                started();
                 for (qsizetype i = 1; m_holds && i < statements.size(); ++i)
                     q.exec(statements.at(i));
                 if (m_holds) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                    if (holdMs == UntilDestroyed) {
+                        std::unique_lock lock(m_mutex);
+                        m_changed.wait(lock, [this] { return m_ending; });
+                    } else {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                    }
                     q.exec(end);
                 }
             }
-            m_started = true;
+            started();
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
     });
-    while (!m_started)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_started; });
+}
+
+void OtherWriter::started()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_started = true;
+    }
+    m_changed.notify_all();
 }
 
 OtherWriter::~OtherWriter()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_changed.notify_all();
     m_thread.join();
 }
 

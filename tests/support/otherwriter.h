@@ -3,15 +3,20 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 // Another user of a database: a connection on a thread of its own that takes a lock with one
 // statement ("BEGIN IMMEDIATE" to hold the write lock, "BEGIN EXCLUSIVE" to keep readers of a
 // rollback-journal file out too; on a server e.g. "BEGIN; LOCK TABLE t IN EXCLUSIVE MODE"),
-// holds it for the given time, then rolls back.
+// holds it for the given time (or until it is destroyed), then rolls back.
 class OtherWriter
 {
 public:
+    // A hold that lasts until the writer is destroyed, however long this user takes to get there.
+    static constexpr int UntilDestroyed = -1;
+
     OtherWriter(const QString& path, const QString& beginStatement, int holdMs);
     // The same with more statements: the constructor returns once the first has run, the others
     // run after it in turn (each may wait for this user's locks); then the hold, then `end`.
@@ -25,9 +30,14 @@ public:
     bool holds() const { return m_holds; }
 
 private:
+    void started(); // by the thread, once the first statement ran (or could not)
+
     std::atomic<bool> m_holds{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // m_started or m_ending became true
     // Set by the thread, possibly after the constructor has returned: a member, not a local.
-    std::atomic<bool> m_started{false};
+    bool m_started = false; // guarded by m_mutex
+    bool m_ending = false;  // guarded by m_mutex
     std::thread m_thread;
 };
 

@@ -23,24 +23,28 @@ private Q_SLOTS:
 
 namespace {
 
-// Closes the open dialog once its list has shown the folder, with every file's type and icon.
-void cancelWhenListed(const QString& folder)
+// Closes the open dialog once its list has shown the folder, with every file's type and icon;
+// `listed` tells whether it did before the dialog was closed.
+void cancelWhenListed(const QString& folder, bool& listed)
 {
-    QTimer::singleShot(50, [folder] {
+    QTimer::singleShot(50, [folder, &listed] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
         if (!model) {
-            cancelWhenListed(folder);
+            cancelWhenListed(folder, listed);
             return;
         }
         const QModelIndex root = model->index(folder);
-        for (int waited = 0; model->rowCount(root) == 0 && waited < 10000; waited += 50)
-            QTest::qWait(50);
-        for (int row = 0; row < model->rowCount(root); ++row) {
-            model->data(model->index(row, 2, root)); // the Type column
-            model->fileIcon(model->index(row, 0, root));
-        }
-        QTest::qWait(500); // the model learns types and icons on a thread of its own
+        // Asked for, the model learns each file's type and icon on a thread of its own.
+        const auto learned = [&] {
+            bool all = true;
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                all = !model->data(model->index(row, 2, root)).toString().isEmpty() && all; // the Type column
+                all = !model->fileIcon(model->index(row, 0, root)).isNull() && all;
+            }
+            return model->rowCount(root) > 0 && all;
+        };
+        listed = QTest::qWaitFor(learned, 120000);
         dialog->reject();
     });
 }
@@ -56,10 +60,12 @@ void tst_FileChooser::listingKeepsTheDatabaseLock()
     Global::executeSQL("INSERT INTO Company (CompanyName) VALUES ('Before')");
     QVERIFY(FileLocks::heldByThisProcess(path)); // the condition the test is about
 
-    cancelWhenListed(seams.folder());
+    bool listed = false;
+    cancelWhenListed(seams.folder(), listed);
     // Started on the database file itself, as the login window's Browse starts.
     QCOMPARE(FileChooser::instance().openFile("Open Reconciliations Database", path, "Reconciliations (*.db)|*.db"),
              QString());
+    QVERIFY(listed);
 
     QVERIFY(FileLocks::heldByThisProcess(path));
     // Another program that opens and closes the file leaves the journal the program uses...

@@ -116,7 +116,7 @@ inline QString screenshotFolder()
 // The dialog as it shows, saved in the folder under its object name.
 inline bool saveScreenshot(QWidget& dialog, const QString& folder)
 {
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the layouts its showing asked for
     return dialog.grab().save(QDir(folder).filePath(dialog.objectName() + QStringLiteral(".png")));
 }
 

@@ -222,7 +222,7 @@ void tst_BankRecDialog::bankBalance()
     QCOMPARE(fx.audits(1), audits + (stored != kNothing ? 1 : 0));
     if (refused) {
         QCOMPARE(fx.seams.prompter.texts(), QStringList{ARCurrency::refusedEntryMessage(typed)});
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // what the refusal left for the event loop
         QVERIFY(d->targetAmountBox()->hasFocus());
         QVERIFY(d->isVisible());
         QCOMPARE(d->balance().targetAmount().units(), loaded);

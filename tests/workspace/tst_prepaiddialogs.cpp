@@ -648,11 +648,11 @@ void tst_PrepaidDialogs::screenshots()
     d->prepaidListView()->setCurrentItem(d->prepaidListView()->topLevelItem(0));
     d->setDialogRunner([&](QDialog& dialog) {
         Fixture::showActive(dialog);
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // the layouts its showing asked for
         dialog.grab().save(out.filePath(QStringLiteral("AmortizableItemDialog.png")));
         static_cast<AmortizableItemDialog&>(dialog).setDialogRunner([&](QDialog& monthly) {
             Fixture::showActive(monthly);
-            QTest::qWait(50);
+            QCoreApplication::processEvents();
             monthly.grab().save(out.filePath(QStringLiteral("AmortizationDialog.png")));
             click(&monthly, "CancelButton");
             return monthly.result();

@@ -188,7 +188,7 @@ void tst_RecDialogs::targetAmount()
         QCOMPARE(box->text(), QString());
         QTest::keyClicks(box, typed);
         QTest::keyClick(box, Qt::Key_Tab);
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // a refusal is told once the focus change is over
         if (!accepted) {
             QCOMPARE(fx.seams.prompter.texts(), QStringList{refusal});
             QVERIFY(box->hasFocus());
