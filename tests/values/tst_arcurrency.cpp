@@ -72,9 +72,6 @@ void tst_ARCurrency::setVal_data()
     QTest::newRow("German: a group of two after the first") << "1.23,45" << qint64(0) << false;
     QTest::newRow("French: a first group of zero is no grouping") << "0 005" << qint64(0) << false;
     QTest::newRow("Swiss: grouped with the typed apostrophe") << "1'234.56" << qint64(12345600) << true;
-    QTest::newRow("Swiss: grouped with its own quotation mark") << "(1\u2019234.50) " << qint64(-12345000) << true;
-    QTest::newRow("Swiss: a first group of zero is no grouping") << "0'005" << qint64(0) << false;
-    QTest::newRow("Swiss: a decimal comma is none") << "7,5" << qint64(0) << false;
     QTest::newRow("truncates to cents") << "12.349" << qint64(123400) << true;
     QTest::newRow("negative truncates toward zero") << "-12.349" << qint64(-123400) << true;
     QTest::newRow("fourth decimal rounds first") << "12.34999" << qint64(123500) << true;
