@@ -198,11 +198,13 @@ void tst_RecDialogs::targetAmount()
     const bool accepted = refusal.isEmpty();
     const QLocale saved;
     const QByteArray tag = QTest::currentDataTag();
-    if (tag.indexOf(':') == 5)
+    const bool localeRow = tag.indexOf(':') == 5;
+    if (localeRow)
         QLocale::setDefault(QLocale(QString::fromLatin1(tag.left(5))));
     const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
     Fixture fx;
-    for (const qint64 accountId : {6, 4, 1}) { // the subledger, calculated and bank balances
+    // The subledger, calculated and bank balances; one box reads a locale's texts for all.
+    for (const qint64 accountId : localeRow ? QList<qint64>{6} : QList<qint64>{6, 4, 1}) {
         const auto d = fx.open(accountId);
         const qint64 before = d->balance().targetAmount().units();
         const qint64 explained = explainedUnits(*d);
