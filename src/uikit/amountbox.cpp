@@ -4,21 +4,48 @@
 #include "prompter.h"
 
 #include <QKeyEvent>
-#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QTimer>
+#include <QValidator>
+#include <algorithm>
 
 namespace {
-const QString kAmountChars = QStringLiteral("1234567890.,-");
+
+constexpr qsizetype kMostCharacters = 20;
+
+// Whether a text may stand in the box while it is edited: the characters an amount is typed with,
+// and the idle form's parentheses and trailing blank, so that an edit of the idle form is checked
+// too.
+bool mayHold(QStringView text)
+{
+    if (text.startsWith(u'('))
+        text = text.mid(1);
+    if (text.endsWith(u' '))
+        text.chop(1);
+    if (text.endsWith(u')'))
+        text.chop(1);
+    const QString keys = ARCurrency::typedCharacters();
+    return text.size() <= kMostCharacters && std::all_of(text.begin(), text.end(), [&keys](QChar c) { return keys.contains(c); });
 }
+
+} // namespace
+
+// Every change of the text passes here, whichever way it came (keys, paste, drop, undo).
+class AmountBox::EditCheck : public QValidator
+{
+public:
+    explicit EditCheck(AmountBox* box) : QValidator(box), m_box(box) {}
+    State validate(QString& input, int& pos) const override { return m_box->takeEdit(input, pos) ? Acceptable : Invalid; }
+
+private:
+    AmountBox* m_box;
+};
 
 AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // What the user types or pastes (the idle form's parentheses and blank stay valid, so that an
-    // edit of it is checked too); a stored amount set from code is shown whole. One pattern serves
-    // every box, compiled once: a reconciliation window opens with several.
-    static const QRegularExpression typed(QStringLiteral("\\(?[0-9.,\\-]{0,20}\\)? ?"));
-    setValidator(new QRegularExpressionValidator(typed, this));
+    setValidator(new EditCheck(this));
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_before = text; });
     DialogBehaviour::enterMovesOn(this);
     LeaveCheck::install(
         this, [this] { return commit(); },
@@ -29,7 +56,7 @@ AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent)
 void AmountBox::setAmount(const ARCurrency& amount)
 {
     m_amount = amount;
-    setText(m_amount.toLocaleString(!hasFocus()));
+    show(m_amount.toLocaleString(!hasFocus()));
 }
 
 bool AmountBox::commit()
@@ -38,15 +65,54 @@ bool AmountBox::commit()
     if (!typed)
         return false;
     m_amount = *typed;
-    setText(m_amount.toLocaleString(true));
+    show(m_amount.toLocaleString(true));
     Q_EMIT amountAccepted();
     return true;
 }
 
+void AmountBox::show(const QString& text)
+{
+    const QScopedValueRollback showing(m_showing, true);
+    setText(text);
+}
+
+bool AmountBox::takeEdit(QString& text, int& cursor)
+{
+    if (m_showing)
+        return true;
+    // What the edit put in: the text between the part it kept in front and the part behind.
+    qsizetype front = 0;
+    while (front < text.size() && front < m_before.size() && text[front] == m_before[front])
+        ++front;
+    qsizetype back = 0;
+    while (back < text.size() - front && back < m_before.size() - front &&
+           text[text.size() - 1 - back] == m_before[m_before.size() - 1 - back])
+        ++back;
+    const QStringView put = QStringView(text).sliced(front, text.size() - front - back);
+    if (put.size() > 1) { // several characters at once: a paste or a drop
+        const QString pasted = put.trimmed().toString(); // a spreadsheet's cell ends in a line break
+        const QString kept = text.left(front) + pasted + text.right(back);
+        if (!mayHold(kept)) {
+            // Told once the edit is undone, outside the box's own handling of it.
+            QTimer::singleShot(0, this, [this, pasted] {
+                Prompter::show(Prompter::applicationTitle(), ARCurrency::refusedEntryMessage(pasted));
+            });
+            return false;
+        }
+        text = kept;
+        cursor = int(front + pasted.size());
+        return true;
+    }
+    return mayHold(text);
+}
+
 void AmountBox::keyPressEvent(QKeyEvent* event)
 {
+    // A key held with Control is a shortcut of the box (paste, undo), whatever character it gives.
+    const Qt::KeyboardModifiers held = event->modifiers();
+    const bool shortcut = held & (Qt::ControlModifier | Qt::MetaModifier) && !(held & Qt::AltModifier);
     const QString t = event->text();
-    if (!t.isEmpty() && t[0].unicode() >= 32 && !kAmountChars.contains(t[0]))
+    if (!shortcut && !t.isEmpty() && t[0].unicode() >= 32 && !ARCurrency::typedCharacters().contains(t[0]))
         return; // not an amount character
     QLineEdit::keyPressEvent(event);
 }
@@ -57,6 +123,6 @@ void AmountBox::focusInEvent(QFocusEvent* event)
     // While it is edited the amount reads as a plain number, a negative one with a minus sign; a
     // refused text the focus comes back to stays as typed.
     if (text() == m_amount.toLocaleString(true))
-        setText(m_amount.toLocaleString(false));
+        show(m_amount.toLocaleString(false));
     QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }

@@ -29,13 +29,15 @@ qint64 checked(Wide value, const char* source)
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-// Checks that a run of integer digits with "," separators groups them in threes.
+// Checks that a run of integer digits with "," separators groups them in threes: a first group of
+// one to three digits that does not start with "0" (nobody writes "0,005" for 5), then groups of
+// exactly three.
 bool validGrouping(const QString& intPart)
 {
     if (!intPart.contains(QLatin1Char(',')))
         return true;
     const QStringList groups = intPart.split(QLatin1Char(','));
-    if (groups.first().isEmpty() || groups.first().size() > 3)
+    if (groups.first().isEmpty() || groups.first().size() > 3 || groups.first().startsWith(QLatin1Char('0')))
         return false;
     for (qsizetype i = 1; i < groups.size(); ++i)
         if (groups[i].size() != 3)
@@ -43,8 +45,15 @@ bool validGrouping(const QString& intPart)
     return true;
 }
 
+constexpr QChar kNoBreakSpace(0x00A0);
+constexpr QChar kNarrowNoBreakSpace(0x202F);
+constexpr QChar kRightQuote(0x2019);
+
+bool isBlank(QChar c) { return c == u' ' || c == kNoBreakSpace || c == kNarrowNoBreakSpace; }
+
 // The user's separators of thousands and of the decimal point. A locale that groups with a blank
-// (a narrow or non-breaking space) is typed with any blank.
+// (a narrow or non-breaking space) is typed with any blank; one that groups with a right single
+// quotation mark is typed with the apostrophe of the keyboard too.
 struct UserSeparators
 {
     QString group;
@@ -53,7 +62,17 @@ struct UserSeparators
     UserSeparators() : UserSeparators(QLocale()) {}
     explicit UserSeparators(const QLocale& locale) : group(locale.groupSeparator()), decimal(locale.decimalPoint()) {}
     bool areFixed() const { return group == QLatin1String(",") && decimal == QLatin1String("."); }
-    bool groupsWithBlank() const { return group.size() == 1 && (group[0].isSpace() || group[0] == QChar(0x202F)); }
+    bool groupsWithBlank() const { return group.size() == 1 && (group[0].isSpace() || group[0] == kNarrowNoBreakSpace); }
+    bool groupsWithQuote() const { return group.size() == 1 && (group[0] == kRightQuote || group[0] == u'\''); }
+    // The characters typed for the group separator besides the locale's own.
+    QString groupAlternatives() const
+    {
+        if (groupsWithBlank())
+            return QStringLiteral(" \u00A0\u202F");
+        if (groupsWithQuote())
+            return QStringLiteral("'\u2019");
+        return {};
+    }
 };
 
 // A text in the fixed form ("," groups, "." is the decimal point) with the user's separators.
@@ -87,8 +106,10 @@ std::optional<QString> fromUserLocale(const QString& typed)
         } else if (!s.group.isEmpty() && rest.startsWith(s.group)) {
             text += u',';
             i += s.group.size() - 1;
-        } else if (s.groupsWithBlank() && (typed[i] == u' ' || typed[i] == QChar(0x00A0) || typed[i] == QChar(0x202F)) &&
-                   i > 0 && i + 1 < typed.size() && isDigit(typed[i - 1]) && isDigit(typed[i + 1])) {
+        } else if (s.groupsWithBlank() && isBlank(typed[i]) && i > 0 && i + 1 < typed.size() && isDigit(typed[i - 1]) &&
+                   isDigit(typed[i + 1])) {
+            text += u',';
+        } else if (s.groupsWithQuote() && s.groupAlternatives().contains(typed[i])) {
             text += u',';
         } else if (typed[i] == u',' || typed[i] == u'.') {
             return std::nullopt;
@@ -117,13 +138,14 @@ static std::optional<qint64> plainUnits(QStringView t)
     if (parens)
         t = t.mid(1, t.size() - 2);
     const bool negative = parens || (!t.isEmpty() && t[0] == QLatin1Char('-'));
-    qsizetype i = negative && !parens ? 1 : 0;
+    const qsizetype start = negative && !parens ? 1 : 0;
+    qsizetype i = start;
     qint64 whole = 0;
     int wholeDigits = 0;
     int sinceComma = -1; // digits since the last ",", or -1 before any
     for (; i < t.size() && (isDigit(t[i]) || t[i] == QLatin1Char(',')); ++i) {
         if (t[i] == QLatin1Char(',')) {
-            if (sinceComma < 0 ? wholeDigits < 1 || wholeDigits > 3 : sinceComma != 3)
+            if (sinceComma < 0 ? wholeDigits < 1 || wholeDigits > 3 || t[start] == QLatin1Char('0') : sinceComma != 3)
                 return std::nullopt;
             sinceComma = 0;
             continue;
@@ -302,7 +324,17 @@ QString ARCurrency::refusedEntryMessage(const QString& text)
         const QString largest = largestEntry().toLocaleString(false);
         return QStringLiteral("The amount is too large. Please enter an amount between -%1 and %1.").arg(largest);
     }
-    return QStringLiteral("Please enter an amount in nnnn.nn format.");
+    return QStringLiteral("Please enter an amount in nnnn%1nn format.").arg(UserSeparators().decimal);
+}
+
+QString ARCurrency::typedCharacters()
+{
+    const UserSeparators s;
+    QString keys = QStringLiteral("1234567890.,-");
+    for (const QChar c : s.decimal + s.group + s.groupAlternatives())
+        if (!keys.contains(c))
+            keys += c;
+    return keys;
 }
 
 void ARCurrency::setVal(const QVariant& value)

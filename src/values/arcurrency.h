@@ -58,8 +58,12 @@ public:
     // The largest amount a text may stand for (either sign): its hundredfold must fit the type.
     static ARCurrency largestEntry();
     // Why fromTypedText refused a text, as every amount box and cell says it: a number too large
-    // for the money type names the range allowed; any other text asks for the nnnn.nn form.
+    // for the money type names the range allowed; any other text asks for the nnnn.nn form, written
+    // with the user's decimal separator (nnnn,nn in German).
     static QString refusedEntryMessage(const QString& text);
+    // The characters an amount is typed with: the digits, "-", "." and ",", and the separators of
+    // the user's locale (in French any blank, in Swiss German the apostrophe too).
+    static QString typedCharacters();
 
     // The display form of an amount, as the layouts' "#,##0.00;(#,##0.00)" format shows it.
     static QString format(qint64 units, bool useParens);

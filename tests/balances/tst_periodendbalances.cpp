@@ -174,6 +174,8 @@ void tst_PeriodEndBalances::typedAmounts_data()
     QTest::newRow("German: a decimal comma") << "7,5" << "7,50";
     QTest::newRow("German: grouped, a credit") << "-1.234,567" << "(1.234,56)";
     QTest::newRow("German: an English amount") << "1,234.56" << "";
+    QTest::newRow("German: a first group of zero is no grouping") << "0.005" << "";
+    QTest::newRow("a first group of zero is no grouping") << "0,005" << "";
 }
 
 void tst_PeriodEndBalances::typedAmounts()
@@ -194,10 +196,12 @@ void tst_PeriodEndBalances::typedAmounts()
     if (shown.isEmpty()) {
         // Refused: said so, nothing stored, the dialog open, the balance as it was.
         QCOMPARE(f.seams.prompter.messages.size(), 1);
-        // A number too large is told so, with the range allowed; any other text asks for nnnn.nn.
+        // A number too large is told so, with the range allowed; any other text asks for nnnn.nn,
+        // with the user's decimal separator.
         const bool tooLarge = QByteArray(QTest::currentDataTag()).contains("too large");
+        const QString form = QByteArray(QTest::currentDataTag()).startsWith("German:") ? "nnnn,nn" : "nnnn.nn";
         QCOMPARE(f.seams.prompter.lastText(), tooLarge ? ARCurrency::refusedEntryMessage(typed)
-                                                       : QStringLiteral("Please enter an amount in nnnn.nn format."));
+                                                       : QStringLiteral("Please enter an amount in %1 format.").arg(form));
         QCOMPARE(f.seams.prompter.lastText().startsWith(QStringLiteral("The amount is too large.")), tooLarge);
         QVERIFY(!d.isHidden() || d.result() != QDialog::Accepted);
         QCOMPARE(f.rows("GLAccountBalanceAudit WHERE Date = '2020-01-31'"), 0);
@@ -369,6 +373,11 @@ void tst_PeriodEndBalances::summaries_data()
         << QStringList{"1010|=", "9999|=", "1020|5"}
         << "1" + head + "5.00 " + refused + " - ''\tinto Account\t'1010'\tformula without a stored result\r\n" +
                " - ''\tinto Account\t'9999'\tboth items invalid\r\n";
+    QTest::newRow("malformed groupings")
+        << QStringList{"1010|0,005", "1020|-0,005.00", "1030|1,23,456.00", "1040|1,234"}
+        << "1" + head + "1,234.00 " + refused + " - '0,005'\tinto Account\t'1010'\tamount invalid\r\n" +
+               " - '-0,005.00'\tinto Account\t'1020'\tamount invalid\r\n" +
+               " - '1,23,456.00'\tinto Account\t'1030'\tamount invalid\r\n";
     QTest::newRow("listed twice: both counted, the last wins")
         << QStringList{"1010|10", "1010|-25.509"} << "2" + head + "(15.50)";
     QTest::newRow("exponent, cents truncated, parentheses")

@@ -25,11 +25,33 @@ private Q_SLOTS:
 };
 
 // Rows whose name starts with "German:" run under a German locale ("." groups, "," is the decimal
-// point): there only what a user types is read with the locale's separators.
+// point), "French:" under a French one (a narrow blank groups) and "Swiss:" under a Swiss German
+// one ("’" groups, "." is the decimal point): there only what a user types is read with the
+// locale's separators.
 namespace {
-bool germanRow()
+struct RowLocale
 {
-    return QByteArray(QTest::currentDataTag()).startsWith("German:");
+    const char* prefix;
+    QLocale locale;
+    QString askedForm; // the form the message asks for
+};
+
+const RowLocale* rowLocale()
+{
+    static const RowLocale locales[] = {
+        {"German:", QLocale(QLocale::German, QLocale::Germany), QStringLiteral("nnnn,nn")},
+        {"French:", QLocale(QLocale::French, QLocale::France), QStringLiteral("nnnn,nn")},
+        {"Swiss:", QLocale(QLocale::German, QLocale::Switzerland), QStringLiteral("nnnn.nn")},
+    };
+    for (const RowLocale& l : locales)
+        if (QByteArray(QTest::currentDataTag()).startsWith(l.prefix))
+            return &l;
+    return nullptr;
+}
+
+bool localeRow()
+{
+    return rowLocale() != nullptr;
 }
 } // namespace
 
@@ -45,6 +67,11 @@ void tst_ARCurrency::setVal_data()
     QTest::newRow("German: an English amount is none") << "1,234.56" << qint64(0) << false;
     QTest::newRow("German: a point does not end the whole part") << "12.5" << qint64(0) << false;
     QTest::newRow("German: blank") << " " << qint64(0) << false;
+    QTest::newRow("German: a first group of zero is no grouping") << "0.005" << qint64(0) << false;
+    QTest::newRow("German: a first group with a leading zero") << "01.234,50" << qint64(0) << false;
+    QTest::newRow("German: a group of two after the first") << "1.23,45" << qint64(0) << false;
+    QTest::newRow("French: a first group of zero is no grouping") << "0 005" << qint64(0) << false;
+    QTest::newRow("Swiss: grouped with the typed apostrophe") << "1'234.56" << qint64(12345600) << true;
     QTest::newRow("truncates to cents") << "12.349" << qint64(123400) << true;
     QTest::newRow("negative truncates toward zero") << "-12.349" << qint64(-123400) << true;
     QTest::newRow("fourth decimal rounds first") << "12.34999" << qint64(123500) << true;
@@ -54,6 +81,10 @@ void tst_ARCurrency::setVal_data()
     QTest::newRow("as printed, grouped") << "(1,234,567.50)" << qint64(-12345675000) << true;
     QTest::newRow("as printed, a blank after") << "1,234.50 " << qint64(12345000) << true;
     QTest::newRow("grouping of two") << "1,23.00" << qint64(0) << false;
+    QTest::newRow("a first group of zero is no grouping") << "0,005" << qint64(0) << false;
+    QTest::newRow("a first group of zero, negative") << "-0,005.00" << qint64(0) << false;
+    QTest::newRow("a first group of zero after the currency sign") << "$0,005" << qint64(0) << false;
+    QTest::newRow("a first group with a leading zero") << "(012,345.00)" << qint64(0) << false;
     QTest::newRow("minus zero") << "-0" << qint64(0) << true;
     QTest::newRow("exponent") << "1e5" << qint64(1000000000) << true;
     QTest::newRow("currency sign") << "$1,000" << qint64(10000000) << true;
@@ -83,10 +114,10 @@ void tst_ARCurrency::setVal()
     QFETCH(qint64, units);
     QFETCH(bool, numeric);
     const QLocale saved;
-    if (germanRow())
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (localeRow())
+        QLocale::setDefault(rowLocale()->locale);
     const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
-    if (!germanRow()) { // the stored and imported forms, whatever the locale
+    if (!localeRow()) { // the stored and imported forms, whatever the locale
         ARCurrency c;
         c.setVal(text);
         QCOMPARE(c.getVal(), units);
@@ -96,8 +127,9 @@ void tst_ARCurrency::setVal()
     const auto typed = ARCurrency::fromTypedText(text);
     QCOMPARE(typed.has_value(), numeric || text.trimmed().isEmpty());
     QCOMPARE(typed.value_or(ARCurrency()).units(), units);
+    const QString form = localeRow() ? rowLocale()->askedForm : QStringLiteral("nnnn.nn");
     if (!typed)
-        QCOMPARE(ARCurrency::refusedEntryMessage(text), QStringLiteral("Please enter an amount in nnnn.nn format."));
+        QCOMPARE(ARCurrency::refusedEntryMessage(text), QStringLiteral("Please enter an amount in %1 format.").arg(form));
 }
 
 void tst_ARCurrency::setValFromNumbers()
@@ -159,15 +191,15 @@ void tst_ARCurrency::toString()
     ARCurrency c;
     c.setVal(text);
     const QLocale saved;
-    if (germanRow())
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (localeRow())
+        QLocale::setDefault(rowLocale()->locale);
     const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
     // On screen in the user's locale, and read back as typed.
     QCOMPARE(c.toLocaleString(false), plain);
     QCOMPARE(c.toLocaleString(true), parens);
     QCOMPARE(ARCurrency::fromTypedText(parens), c);
     QCOMPARE(ARCurrency::localeDisplay(c.units()), QString(parens).remove(u' '));
-    if (!germanRow()) {
+    if (!localeRow()) {
         QCOMPARE(c.toString(false), plain);
         QCOMPARE(c.toString(true), parens);
     }

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -166,6 +167,26 @@ void tst_RecDialogs::targetAmount_data()
     QTest::newRow("two points") << "1.2.3" << format << qint64(0) << "";
     QTest::newRow("a cent beyond the largest") << "9223372036854.78" << tooLarge << qint64(0) << "";
     QTest::newRow("twenty nines") << "99999999999999999999" << tooLarge << qint64(0) << "";
+    // Under a locale named before the colon, with its own separators; a text with a line break is
+    // pasted, as a spreadsheet's cell comes.
+    const QString commaFormat = QStringLiteral("Please enter an amount in nnnn,nn format.");
+    QTest::newRow("en_US: pasted with a line break") << "181,460.17\n" << "" << qint64(1814601700) << "181,460.17 ";
+    QTest::newRow("en_US: pasted with blanks around") << "  -12.5 \r\n" << "" << qint64(-125000) << "(12.50)";
+    QTest::newRow("en_US: pasted, still no amount") << "1.2.3\n" << format << qint64(0) << "";
+    QTest::newRow("en_US: a first group of zero") << "0,005" << format << qint64(0) << "";
+    QTest::newRow("de_DE: pasted with a line break") << "181.460,17\n" << "" << qint64(1814601700) << "181.460,17 ";
+    QTest::newRow("de_DE: a first group of zero") << "0.005" << commaFormat << qint64(0) << "";
+    QTest::newRow("de_DE: two decimal commas") << "1,2,3" << commaFormat << qint64(0) << "";
+    QTest::newRow("fr_FR: pasted as shown, with a line break")
+        << "-1\u202F234,50\n" << "" << qint64(-12345000) << "(1\u202F234,50)";
+    QTest::newRow("fr_FR: pasted with no-break blanks") << "1\u00A0234\u00A0567,8\r\n" << "" << qint64(12345678000)
+                                                          << "1\u202F234\u202F567,80 ";
+    QTest::newRow("fr_FR: a first group of zero") << "0 005" << commaFormat << qint64(0) << "";
+    QTest::newRow("de_CH: pasted as shown, with a line break")
+        << "1\u2019234.56\n" << "" << qint64(12345600) << "1\u2019234.56 ";
+    QTest::newRow("de_CH: pasted with apostrophes") << "1'234'567.8\n" << "" << qint64(12345678000)
+                                                      << "1\u2019234\u2019567.80 ";
+    QTest::newRow("de_CH: a first group of zero") << "0'005" << format << qint64(0) << "";
 }
 
 void tst_RecDialogs::targetAmount()
@@ -175,18 +196,34 @@ void tst_RecDialogs::targetAmount()
     QFETCH(qint64, units);
     QFETCH(QString, shown);
     const bool accepted = refusal.isEmpty();
+    const QLocale saved;
+    const QByteArray tag = QTest::currentDataTag();
+    const bool localeRow = tag.indexOf(':') == 5;
+    if (localeRow)
+        QLocale::setDefault(QLocale(QString::fromLatin1(tag.left(5))));
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
     Fixture fx;
-    for (const qint64 accountId : {6, 4, 1}) { // the subledger, calculated and bank balances
+    // The subledger, calculated and bank balances; one box reads a locale's texts for all.
+    for (const qint64 accountId : localeRow ? QList<qint64>{6} : QList<qint64>{6, 4, 1}) {
         const auto d = fx.open(accountId);
         const qint64 before = d->balance().targetAmount().units();
         const qint64 explained = explainedUnits(*d);
         const QString differenceBefore = child<QLabel>(d.get(), "lblDifference")->text();
         AmountBox* box = d->targetAmountBox();
-        // The focus shows the plain amount; a paste of letters is refused whole.
+        // The focus shows the plain amount; a paste of letters is refused whole, and said so.
         typeTarget(*d, QString());
         box->insert(QStringLiteral("12abc"));
         QCOMPARE(box->text(), QString());
-        QTest::keyClicks(box, typed);
+        QCoreApplication::processEvents();
+        QCOMPARE(fx.seams.prompter.messages.size(), 1);
+        QVERIFY(fx.seams.prompter.lastText().startsWith(QStringLiteral("Please enter an amount in nnnn")));
+        fx.seams.prompter.clear();
+        if (typed.contains(u'\n')) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keySequence(box, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(box, typed);
+        }
         QTest::keyClick(box, Qt::Key_Tab);
         QCoreApplication::processEvents(); // a refusal is told once the focus change is over
         if (!accepted) {
@@ -203,10 +240,10 @@ void tst_RecDialogs::targetAmount()
         QCOMPARE(d->balance().targetAmount().units(), units);
         QCOMPARE(box->text(), shown);
         const qint64 expected = d->balance().amount().units() - units - explained;
-        QCOMPARE(child<QLabel>(d.get(), "lblDifference")->text(), ARCurrency::fromUnits(expected).toString(true));
+        QCOMPARE(child<QLabel>(d.get(), "lblDifference")->text(), ARCurrency::fromUnits(expected).toLocaleString(true));
         // Back in the box the amount reads plain, and leaving it unchanged changes nothing.
         box->setFocus();
-        QCOMPARE(box->text(), ARCurrency::fromUnits(units).toString(false));
+        QCOMPARE(box->text(), ARCurrency::fromUnits(units).toLocaleString(false));
         QTest::keyClick(box, Qt::Key_Tab);
         QCOMPARE(d->balance().targetAmount().units(), units);
         // Cancel stores nothing and puts the loaded target back.
