@@ -56,7 +56,7 @@ AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent)
 void AmountBox::setAmount(const ARCurrency& amount)
 {
     m_amount = amount;
-    show(m_amount.toLocaleString(!hasFocus()));
+    showText(m_amount.toLocaleString(!hasFocus()));
 }
 
 bool AmountBox::commit()
@@ -65,12 +65,12 @@ bool AmountBox::commit()
     if (!typed)
         return false;
     m_amount = *typed;
-    show(m_amount.toLocaleString(true));
+    showText(m_amount.toLocaleString(true));
     Q_EMIT amountAccepted();
     return true;
 }
 
-void AmountBox::show(const QString& text)
+void AmountBox::showText(const QString& text)
 {
     const QScopedValueRollback showing(m_showing, true);
     setText(text);
@@ -123,6 +123,6 @@ void AmountBox::focusInEvent(QFocusEvent* event)
     // While it is edited the amount reads as a plain number, a negative one with a minus sign; a
     // refused text the focus comes back to stays as typed.
     if (text() == m_amount.toLocaleString(true))
-        show(m_amount.toLocaleString(false));
+        showText(m_amount.toLocaleString(false));
     QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }

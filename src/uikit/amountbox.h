@@ -37,7 +37,7 @@ protected:
 private:
     class EditCheck;
     // Sets the text from code: an amount shown is no edit to check.
-    void show(const QString& text);
+    void showText(const QString& text);
     // The text an edit leaves, as the box keeps it (a paste trimmed), or false to refuse the edit.
     bool takeEdit(QString& text, int& cursor);
 
