@@ -10,9 +10,13 @@
 //       databases, and neither is written unless both can be made);
 //   corvantis-makedb --empty MAIN DOCUMENTS ADMIN_NAME
 //       the schema without company data; the only user is the administrator ADMIN_NAME, whose
-//       password is read from the first line of standard input (it may not be empty or blanks only).
+//       password is read from the first line of standard input (it may not be empty or blanks only);
+//   corvantis-makedb --upgrade MAIN DOCUMENTS
+//       brings a main and a documents database of an earlier version up to date (run by the
+//       owner of server databases: the roles of a team may not change the tables).
 #include "apperror.h"
 #include "schema.h"
+#include "schemaupgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +29,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: corvantis-makedb PROGRAM_FOLDER\n"
                          "       corvantis-makedb --tutorial MAIN DOCUMENTS\n"
-                         "       corvantis-makedb --empty MAIN DOCUMENTS ADMIN_NAME   (password on standard input)\n");
+                         "       corvantis-makedb --empty MAIN DOCUMENTS ADMIN_NAME   (password on standard input)\n"
+                         "       corvantis-makedb --upgrade MAIN DOCUMENTS\n");
     return 2;
 }
 
@@ -38,6 +43,11 @@ int main(int argc, char* argv[])
     try {
         if (args.size() == 3 && args.at(0) == QStringLiteral("--tutorial")) {
             Schema::createTutorialDatabases(args.at(1), args.at(2));
+            return 0;
+        }
+        if (args.size() == 3 && args.at(0) == QStringLiteral("--upgrade")) {
+            for (const QString& line : SchemaUpgrade::upgradeDatabases(args.at(1), args.at(2)))
+                std::printf("%s\n", qPrintable(line));
             return 0;
         }
         if (args.size() == 4 && args.at(0) == QStringLiteral("--empty")) {
