@@ -137,6 +137,7 @@ private Q_SLOTS:
     void earlierVersionsBroughtUpToDate_data();
     void earlierVersionsBroughtUpToDate();
     void failedStepLeavesTheDatabaseAsItWas();
+    void rightsFollowTheTables();
     void upgradersAtOnceMakeOneUpgrade();
 };
 
@@ -273,6 +274,46 @@ void tst_SchemaUpgrade::failedStepLeavesTheDatabaseAsItWas()
     QCOMPARE(TestDb::snapshot(pair.main), main);
     QCOMPARE(TestDb::snapshot(pair.docs), docs); // not reached: the main failed first
     QCOMPARE(versionOf(pair.main, Kind::Main), 1);
+}
+
+// A team's roles hold their rights through groups granted on every table (the README's step 3):
+// the tables an upgrade makes, anew or for the first time, are theirs to use as the others are.
+void tst_SchemaUpgrade::rightsFollowTheTables()
+{
+    if (!TestDb::onServer())
+        QSKIP("a file has no roles");
+    TestSeams seams;
+    const Pair pair = earlier(seams.folder(), 1, 1, 1);
+    TestDb::serverAdmin("DO $$ BEGIN CREATE ROLE corvantis_upgrade_users NOLOGIN; CREATE ROLE corvantis_upgrade_readers "
+                        "NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$");
+    for (const char* role : {"upgrade_robin", "upgrade_auditor"})
+        TestDb::loginRole(QString::fromLatin1(role));
+    TestDb::serverAdmin("GRANT corvantis_upgrade_users TO upgrade_robin");
+    TestDb::serverAdmin("GRANT corvantis_upgrade_readers TO upgrade_auditor");
+    for (const QString& name : {pair.main, pair.docs}) {
+        QSqlDatabase db = Db::open(name, "grant");
+        Db::exec(db, "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO corvantis_upgrade_users");
+        Db::exec(db, "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO corvantis_upgrade_users");
+        Db::exec(db, "GRANT SELECT ON ALL TABLES IN SCHEMA public TO corvantis_upgrade_readers");
+        db = QSqlDatabase();
+        Db::close(name, "grant");
+    }
+    SchemaUpgrade::upgradeDatabases(pair.main, pair.docs);
+    Db::closeAll();
+
+    const auto as = [](QString name, const QString& role) { return name.replace("//corvantis@", "//" + role + "@"); };
+    QSqlDatabase robin = Db::open(as(pair.main, "upgrade_robin"));
+    for (const QString& table : kAuditTables + QStringList{"AttachedDocDBLocationAudit"})
+        QVERIFY(Db::insertReturningId(robin, "INSERT INTO " + table + " (Activity, ActivityUser) VALUES ('UPDATE', 'admin')", {}) > 0);
+    QCOMPARE(Db::scalar(robin, "SELECT Version FROM SchemaVersion").toInt(), SchemaUpgrade::currentVersion(Kind::Main));
+    QSqlDatabase robinDocs = Db::open(as(pair.docs, "upgrade_robin"));
+    Db::exec(robinDocs, "INSERT INTO Document (FileName, CreateUser) VALUES ('{C3}.txt', 'admin')");
+    QCOMPARE(Db::scalar(robinDocs, "SELECT count(*) FROM Document").toInt(), 2);
+    QSqlDatabase auditor = Db::open(as(pair.main, "upgrade_auditor"));
+    QCOMPARE(Db::scalar(auditor, "SELECT count(*) FROM AttachedDocDBLocationAudit").toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(AppError, Db::exec(auditor, "DELETE FROM GLAccountAudit"));
+    QCOMPARE(Db::scalar(Db::open(as(pair.docs, "upgrade_auditor")), "SELECT Version FROM SchemaVersion").toInt(),
+             SchemaUpgrade::currentVersion(Kind::Documents));
 }
 
 // Several runs of the tool on one pair of the first version at the same moment, a fixed number of
