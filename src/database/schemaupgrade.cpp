@@ -95,7 +95,9 @@ void numberAuditRows(const Db::Transaction& tx)
 // Who named which documents database, and when.
 void addLocationAudit(const Db::Transaction& tx)
 {
-    addMainTable(tx, QStringLiteral("AttachedDocDBLocationAudit"), QStringLiteral("AttachedDocDBLocation"));
+    // The administration's upgrade of a database without the attachment tables makes it too.
+    if (!Db::tableExists(tx.db(), QStringLiteral("AttachedDocDBLocationAudit")))
+        addMainTable(tx, QStringLiteral("AttachedDocDBLocationAudit"), QStringLiteral("AttachedDocDBLocation"));
 }
 
 // A document's contents end its row, so that it is written piece by piece.
