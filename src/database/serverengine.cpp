@@ -555,7 +555,10 @@ public:
 
     void holdOffOtherUpgraders(const QSqlDatabase& db) const override
     {
-        Db::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('corvantis: upgrading the tables'))"));
+        // An upgrade takes longer than a store: the next one (and the upgrade itself, for the tables
+        // it changes) waits minutes, not seconds.
+        Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '300s', true), "
+                                    "pg_advisory_xact_lock(hashtext('corvantis: upgrading the tables'))"));
     }
 
     // A row's place on disk is no order: the time it was written, and only within one second the

@@ -327,14 +327,15 @@ void tst_SchemaUpgrade::upgradersAtOnceMakeOneUpgrade()
         QProcess tools[3];
         for (QProcess& tool : tools)
             tool.start(QStringLiteral(CORVANTIS_MAKEDB), {"--upgrade", pair.main, pair.docs});
-        int ran = 0;
+        QString said;
         for (QProcess& tool : tools) {
             QVERIFY(tool.waitForFinished(120000));
-            const QString said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
-            QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0, qPrintable(said));
-            ran += int(said.count("brought up to date"));
+            const QString out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+            QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0, qPrintable(out));
+            said += out;
         }
-        QVERIFY(ran >= 1);
+        // Each step ran once: one run found each database at the first version, the others later.
+        QCOMPARE(said.count("from schema version 1 to"), 2);
         QCOMPARE(contents(pair.main, true), before);
         QSqlDatabase db = Db::open(pair.main);
         QCOMPARE(Db::scalar(db, "SELECT count(*) FROM SchemaVersion").toInt(), 1);
