@@ -242,7 +242,8 @@ QStringList upgradeDatabases(const QString& mainName, const QString& documentsNa
                 break;
             } catch (const AppError& e) {
                 if (e.number() != AppError::DatabaseBusy || tries == 24)
-                    throw;
+                    throw AppError(e.number(), kSource, QStringLiteral("%1: %2").arg(Db::displayName(name), e.description()))
+                        .withDetails(e.details());
             }
         }
         const int current = currentVersion(kind);

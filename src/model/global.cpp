@@ -289,7 +289,9 @@ LoginResult bringUpToDate(const QSqlDatabase& db, const QString& path)
     if (!mayBeWritten(path))
         return LoginResult::MayNotBeWritten;
     try {
-        SchemaUpgrade::upgrade(db, SchemaUpgrade::Kind::Main);
+        // Another desk's login may have made the steps meanwhile: only the one that made them says so.
+        if (SchemaUpgrade::upgrade(db, SchemaUpgrade::Kind::Main).stepsRun == 0)
+            return LoginResult::Accepted;
     } catch (const AppError& e) {
         if (e.number() == AppError::DatabaseBusy)
             throw;
