@@ -15,6 +15,9 @@ namespace {
 
 const QString kVersionTable = QStringLiteral("SchemaVersion");
 const QString kSource = QStringLiteral("SchemaUpgrade");
+// The tables whose rows tell who changed a row and when.
+const char* const kAuditTables[] = {"GLAccountAudit", "GLAccountBalanceAudit", "ReconcilingItemAudit",
+                                    "AmortizableItemAudit", "AmortizationAudit"};
 
 QStringList columnsOf(const QSqlDatabase& db, const QString& table)
 {
@@ -85,8 +88,7 @@ void addMainTable(const Db::Transaction& tx, const QString& table, const QString
 // Audit rows are numbered as they are inserted: the newest change is the one with the highest number.
 void numberAuditRows(const Db::Transaction& tx)
 {
-    for (const char* audit : {"GLAccountAudit", "GLAccountBalanceAudit", "ReconcilingItemAudit", "AmortizableItemAudit",
-                              "AmortizationAudit"}) {
+    for (const char* audit : kAuditTables) {
         const QString table = QString::fromLatin1(audit);
         rebuild(tx, table, Schema::mainTableStatements(table), QStringLiteral("AuditId"));
     }
@@ -119,8 +121,7 @@ const QList<Step>& stepsOf(SchemaUpgrade::Kind kind)
 
 int mainVersionByShape(const QSqlDatabase& db)
 {
-    for (const char* audit : {"GLAccountAudit", "GLAccountBalanceAudit", "ReconcilingItemAudit", "AmortizableItemAudit",
-                              "AmortizationAudit"})
+    for (const char* audit : kAuditTables)
         if (!Db::columnExists(db, QString::fromLatin1(audit), QStringLiteral("AuditId")))
             return 1;
     if (!Db::tableExists(db, QStringLiteral("AttachedDocDBLocationAudit")))
