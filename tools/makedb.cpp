@@ -12,10 +12,14 @@
 //   corvantis-makedb --empty MAIN DOCUMENTS ADMIN_NAME
 //       the same databases without company data; the only user is the administrator ADMIN_NAME,
 //       whose password is read from the first line of standard input (it may not be empty, or
-//       blanks and invisible characters only).
-// Neither form with names removes or changes an existing file or database: it is refused.
+//       blanks and invisible characters only);
+//   corvantis-makedb --upgrade MAIN DOCUMENTS
+//       brings a main and a documents database of an earlier version up to date (run by the
+//       owner of server databases: the roles of a team may not change the tables).
+// Neither making form with names removes or changes an existing file or database: it is refused.
 #include "apperror.h"
 #include "schema.h"
+#include "schemaupgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +32,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: corvantis-makedb PROGRAM_FOLDER\n"
                          "       corvantis-makedb --tutorial MAIN DOCUMENTS\n"
-                         "       corvantis-makedb --empty MAIN DOCUMENTS ADMIN_NAME   (password on standard input)\n");
+                         "       corvantis-makedb --empty MAIN DOCUMENTS ADMIN_NAME   (password on standard input)\n"
+                         "       corvantis-makedb --upgrade MAIN DOCUMENTS\n");
     return 2;
 }
 
@@ -41,6 +46,11 @@ int main(int argc, char* argv[])
     try {
         if (args.size() == 3 && args.at(0) == QStringLiteral("--tutorial")) {
             Schema::createTutorialDatabases(args.at(1), args.at(2));
+            return 0;
+        }
+        if (args.size() == 3 && args.at(0) == QStringLiteral("--upgrade")) {
+            for (const QString& line : SchemaUpgrade::upgradeDatabases(args.at(1), args.at(2)))
+                std::printf("%s\n", qPrintable(line));
             return 0;
         }
         if (args.size() == 4 && args.at(0) == QStringLiteral("--empty")) {

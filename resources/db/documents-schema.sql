@@ -17,3 +17,10 @@ CREATE TABLE Document (
     CloseDate  TEXT,
     Content    BLOB
 );
+
+-- The version of this schema, one row (see the main database's).
+CREATE TABLE SchemaVersion (
+    Version INTEGER NOT NULL
+);
+
+INSERT INTO SchemaVersion (Version) VALUES (2);

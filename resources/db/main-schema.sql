@@ -327,6 +327,18 @@ CREATE TABLE AttachedDocDBLocationAudit (
 );
 
 -- ---------------------------------------------------------------------------------------------
+-- Schema version
+-- ---------------------------------------------------------------------------------------------
+
+-- The version of this schema, one row: an earlier one is brought up to date step by step. A
+-- database made before the version was kept here is known by its tables.
+CREATE TABLE SchemaVersion (
+    Version INTEGER NOT NULL
+);
+
+INSERT INTO SchemaVersion (Version) VALUES (3);
+
+-- ---------------------------------------------------------------------------------------------
 -- Fixed reference rows
 -- ---------------------------------------------------------------------------------------------
 

@@ -97,6 +97,19 @@ public:
     virtual bool mayNotRead(const QSqlDatabase& db, const QString& table) const = 0;
     virtual QString role(const QSqlDatabase& db) const = 0;
 
+    // Bringing an earlier schema up to date (schemaupgrade.cpp).
+    // Inside the transaction of an upgrade step, before it reads the version: another upgrader of
+    // the same database waits until this transaction ends, then finds the step done. An SQLite
+    // write transaction holds the whole file already: nothing.
+    virtual void holdOffOtherUpgraders(const QSqlDatabase& db) const = 0;
+    // An ORDER BY key that gives the rows of an audit table without a number of its own in the
+    // order they were written.
+    virtual QString writtenOrder() const = 0;
+    // Gives table `to` every right that a role holds on table `from`, and on the sequence of its
+    // numbered key the rights held on `from`'s (or, where `from` has none, USAGE to each role that
+    // may insert into `from`). A file has no roles: nothing.
+    virtual void copyRights(const QSqlDatabase& db, const QString& from, const QString& to) const = 0;
+
     // How long values are written and read piece by piece (valuestream_*.cpp).
     virtual const ValueStreamEngine& valueStream() const = 0;
 };

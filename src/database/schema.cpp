@@ -94,14 +94,33 @@ void createDocumentsOrUnmake(const QString& mainPath, const QString& documentsPa
 
 namespace Schema {
 
-QStringList mainTableStatements(const QString& table)
+namespace {
+
+QStringList tableStatements(const QString& script, const QString& table)
 {
     QStringList found;
     const QString onTable = QStringLiteral(" ON ") + table + QStringLiteral(" (");
-    for (const QString& s : Db::splitScript(mainSchemaScript()))
+    for (const QString& s : Db::splitScript(script))
         if (createsTable(s, table) || (s.startsWith(QStringLiteral("CREATE ")) && s.contains(QStringLiteral(" INDEX ")) &&
                                        s.contains(onTable)))
             found << s;
+    return found;
+}
+
+} // namespace
+
+QStringList mainTableStatements(const QString& table)
+{
+    return tableStatements(mainSchemaScript(), table);
+}
+
+QStringList documentsTableStatements(const QString& table, bool onServer)
+{
+    QStringList found = tableStatements(documentsSchemaScript(), table);
+    // A document is read back in pieces. A server would keep a large value compressed and unpack
+    // it from its start again for every piece; kept as it is, a piece is read on its own.
+    if (onServer && table == QStringLiteral("Document"))
+        found << QStringLiteral("ALTER TABLE Document ALTER COLUMN Content SET STORAGE EXTERNAL;");
     return found;
 }
 
@@ -137,10 +156,9 @@ void createMainDatabase(const QString& path)
 
 void createDocumentsDatabase(const QString& path)
 {
-    // A document is read back in pieces. A server would keep a large value compressed and unpack
-    // it from its start again for every piece; kept as it is, a piece is read on its own.
-    const QString serverStorage = QStringLiteral("ALTER TABLE Document ALTER COLUMN Content SET STORAGE EXTERNAL;");
-    createFrom(path, {documentsSchemaScript(), Db::isServerName(path) ? serverStorage : QString()});
+    const QStringList storage = Db::isServerName(path) ? documentsTableStatements(QStringLiteral("Document"), true).mid(1)
+                                                       : QStringList();
+    createFrom(path, QStringList{documentsSchemaScript()} + storage);
 }
 
 void hashPlainPasswords(const QString& mainPath)

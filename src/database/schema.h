@@ -31,6 +31,8 @@ void createStartingDatabases(const QString& mainPath, const QString& documentsPa
 
 // The statements of the main schema that create the table and its indexes, in script order.
 QStringList mainTableStatements(const QString& table);
+// The same in the documents schema; with `onServer`, followed by what a server needs on top.
+QStringList documentsTableStatements(const QString& table, bool onServer);
 // The table's column definitions in the main schema ("GLAcctId INTEGER"), by column name, in order.
 QList<QPair<QString, QString>> mainTableColumns(const QString& table);
 

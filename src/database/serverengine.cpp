@@ -295,6 +295,39 @@ void holdOffOtherMakers(const QSqlDatabase& db)
     Db::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('corvantis: making the tables'))"));
 }
 
+struct Right
+{
+    QString grantee; // quoted as the server needs it, or PUBLIC
+    QString right;
+    bool grantable = false;
+};
+
+// The rights that roles hold on a table or sequence (its owner's own included).
+QList<Right> rightsOn(const QSqlDatabase& db, const QString& relation)
+{
+    QList<Right> rights;
+    QSqlQuery q = Db::exec(db,
+                           QStringLiteral("SELECT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(r.rolname) END, "
+                                          "a.privilege_type, a.is_grantable FROM pg_class c CROSS JOIN LATERAL "
+                                          "aclexplode(c.relacl) a LEFT JOIN pg_roles r ON r.oid = a.grantee "
+                                          "WHERE c.oid = to_regclass(lower(?)) ORDER BY 1, 2"),
+                           {relation});
+    while (q.next())
+        rights.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()});
+    return rights;
+}
+
+// The sequence that numbers the table's key, as the server names it; "" for a table without one.
+QString sequenceOf(const QSqlDatabase& db, const QString& table)
+{
+    const QVariant sequence = Db::scalar(
+        db,
+        QStringLiteral("SELECT pg_get_serial_sequence(table_name, column_name) FROM information_schema.columns WHERE "
+                       "table_schema = current_schema() AND table_name = lower(?) AND is_identity = 'YES'"),
+        {table});
+    return Db::textOf(sequence);
+}
+
 class ServerEngine final : public Db::Engine
 {
 public:
@@ -597,8 +630,39 @@ public:
     {
         return Db::exec(db,
                         QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                       "table_schema = current_schema() AND lower(table_name) = lower(?)"),
+                                       "table_schema = current_schema() AND lower(table_name) = lower(?) "
+                                       "ORDER BY ordinal_position"),
                         {table});
+    }
+
+    void holdOffOtherUpgraders(const QSqlDatabase& db) const override
+    {
+        // An upgrade takes longer than a store: the next one (and the upgrade itself, for the tables
+        // it changes) waits minutes, not seconds.
+        Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '300s', true), "
+                                    "pg_advisory_xact_lock(hashtext('corvantis: upgrading the tables'))"));
+    }
+
+    // A row's place on disk is no order: the time it was written, and only within one second the
+    // place (audit rows are never updated, so each stays where it was inserted).
+    QString writtenOrder() const override { return QStringLiteral("ActivityDate, ctid"); }
+
+    void copyRights(const QSqlDatabase& db, const QString& from, const QString& to) const override
+    {
+        const QString sequenceTo = sequenceOf(db, to);
+        const QString sequenceFrom = sequenceOf(db, from);
+        // The names of roles and rights come from the server's catalogue, the tables' from the code.
+        for (const auto& [grantee, right, grantable] : rightsOn(db, from)) {
+            Db::exec(db, QStringLiteral("GRANT %1 ON TABLE %2 TO %3%4")
+                             .arg(right, to, grantee, grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()));
+            if (!sequenceTo.isEmpty() && sequenceFrom.isEmpty() && right == QStringLiteral("INSERT"))
+                Db::exec(db, QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2").arg(sequenceTo, grantee));
+        }
+        if (sequenceTo.isEmpty() || sequenceFrom.isEmpty())
+            return;
+        for (const auto& [grantee, right, grantable] : rightsOn(db, sequenceFrom))
+            Db::exec(db, QStringLiteral("GRANT %1 ON SEQUENCE %2 TO %3%4")
+                             .arg(right, sequenceTo, grantee, grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()));
     }
 
     // information_schema hides a table the role may not use; the catalogue shows it.

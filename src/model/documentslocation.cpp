@@ -6,6 +6,7 @@
 #include "persistence.h"
 #include "prompter.h"
 #include "schema.h"
+#include "schemaupgrade.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -239,13 +240,25 @@ QString inUse(const Db::Transaction& tx)
 
 } // namespace DocumentsLocation
 
+namespace {
+
+// The documents database in use was made by an earlier version.
+bool earlierDocuments()
+{
+    return Global::isDocDBValid && Db::databaseExists(Global::docDBPath) &&
+           SchemaUpgrade::isEarlier(Global::getDocDBConnection(), SchemaUpgrade::Kind::Documents);
+}
+
+} // namespace
+
 namespace DatabaseUpgrade {
 
 bool isUpToDate()
 {
     QSqlDatabase db = Global::getConnection();
     return Db::tableExists(db, kDocumentTable) && missingColumns(db).isEmpty() && Db::tableExists(db, kLocationTable) &&
-           Db::tableExists(db, kLocationAudit);
+           Db::tableExists(db, kLocationAudit) && !SchemaUpgrade::isEarlier(db, SchemaUpgrade::Kind::Main) &&
+           !earlierDocuments();
 }
 
 QString alreadyUpToDateMessage()
@@ -284,6 +297,19 @@ bool run()
     } catch (const AppError& e) {
         throw AppError(e.number(), QStringLiteral("DatabaseUpgrade.run"),
                        QStringLiteral("The database could not be upgraded; nothing was changed. (%1)").arg(e.description()));
+    }
+    // Then the steps of each version since the one the database was made by, where the role may
+    // change the tables; each lands whole or not at all.
+    try {
+        if (SchemaUpgrade::isEarlier(db, SchemaUpgrade::Kind::Main))
+            SchemaUpgrade::upgrade(db, SchemaUpgrade::Kind::Main);
+        if (earlierDocuments())
+            SchemaUpgrade::upgrade(Global::getDocDBConnection(), SchemaUpgrade::Kind::Documents);
+    } catch (const AppError& e) {
+        throw AppError(e.number(), QStringLiteral("DatabaseUpgrade.run"),
+                       QStringLiteral("The database could not be brought up to date entirely; the step that failed "
+                                      "changed nothing. (%1)")
+                           .arg(e.description()));
     }
     Global::isDBVersionOK = true;
     Global::docDBPath = DocumentsLocation::inUse();

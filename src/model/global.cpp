@@ -8,6 +8,7 @@
 #include "passwordhash.h"
 #include "prompter.h"
 #include "samename.h"
+#include "schemaupgrade.h"
 #include "sessionrights.h"
 #include "shellopener.h"
 
@@ -280,16 +281,53 @@ QSqlDatabase getDocDBConnectionAt(const QString& path)
 
 bool isCurrentSchema(const QSqlDatabase& db)
 {
-    if (!Db::columnExists(db, QStringLiteral("AttachedDocument"), QStringLiteral("CreateUser")))
-        return false;
-    // Who changed a row last is read from its newest audit row, found by the audit rows' number.
-    for (const char* audit : {"GLAccountAudit", "GLAccountBalanceAudit", "ReconcilingItemAudit", "AmortizableItemAudit",
-                              "AmortizationAudit"})
-        if (!Db::columnExists(db, QString::fromLatin1(audit), QStringLiteral("AuditId")))
-            return false;
-    // Who named the documents database last is read from the location's audit rows.
-    return Db::columnExists(db, QStringLiteral("AttachedDocDBLocationAudit"), QStringLiteral("AuditId"));
+    return SchemaUpgrade::versionOf(db, SchemaUpgrade::Kind::Main) ==
+           SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main);
 }
+
+namespace {
+
+// A file may be brought up to date where its folder may be written too (the journal goes there).
+bool mayBeWritten(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
+// The main database's schema at a login whose password matched: Accepted when it is this
+// version's, AcceptedUpgraded once a file of an earlier version was brought up to date, and
+// otherwise why it is refused.
+LoginResult bringUpToDate(const QSqlDatabase& db, const QString& path)
+{
+    const int version = SchemaUpgrade::versionOf(db, SchemaUpgrade::Kind::Main);
+    const int current = SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main);
+    if (version == 0)
+        return LoginResult::OutOfDate;
+    if (version > current)
+        return LoginResult::LaterVersion;
+    if (version == current)
+        return LoginResult::Accepted;
+    if (!Db::namesFile(path))
+        return LoginResult::OwnerUpgrades;
+    if (!mayBeWritten(path))
+        return LoginResult::MayNotBeWritten;
+    try {
+        // Another desk's login may have made the steps meanwhile: only the one that made them says so.
+        if (SchemaUpgrade::upgrade(db, SchemaUpgrade::Kind::Main).stepsRun == 0)
+            return LoginResult::Accepted;
+    } catch (const AppError& e) {
+        if (e.number() == AppError::DatabaseBusy)
+            throw;
+        throw AppError(e.number(), QStringLiteral("Global.checkLogin"),
+                       QStringLiteral("The database could not be brought up to date for this version of Corvantis, "
+                                      "so it was left as it was. (%1)")
+                           .arg(e.description()))
+            .withDetails(e.details());
+    }
+    return LoginResult::AcceptedUpgraded;
+}
+
+} // namespace
 
 LoginResult checkLogin(const QString& databasePath, const QString& typedUser, const QString& typedPass)
 {
@@ -329,14 +367,16 @@ LoginResult checkLogin(const QString& databasePath, const QString& typedUser, co
             return LoginResult::Ambiguous;
         match = fitting.first();
     }
-    // An older file is refused before anything in it changes.
-    if (!isCurrentSchema(db))
-        return LoginResult::OutOfDate;
+    // A database of another kind, or of another version that this one cannot bring up to date,
+    // is refused before anything in it changes.
+    const LoginResult schema = bringUpToDate(db, databasePath);
+    if (schema != LoginResult::Accepted && schema != LoginResult::AcceptedUpgraded)
+        return schema;
 
     // A password still kept in plain text is stored hashed from now on, only over the text found:
     // a password an administrator set meanwhile stays. A read-only file keeps it as it is; so does
     // a server role that may not change the users, and the user is told. Either way the login goes on.
-    LoginResult accepted = LoginResult::Accepted;
+    LoginResult accepted = schema;
     if (!PasswordHash::isHashed(match->password.toString())) {
         try {
             Db::exec(db,
@@ -383,7 +423,8 @@ QString permissionOf(const QVariant& prepared, const QVariant& reviewed, const Q
 bool validateLogin(const QString& databasePath, const QString& typedUser, const QString& typedPass)
 {
     const LoginResult result = checkLogin(databasePath, typedUser, typedPass);
-    return result == LoginResult::Accepted || result == LoginResult::AcceptedPasswordKeptPlain;
+    return result == LoginResult::Accepted || result == LoginResult::AcceptedPasswordKeptPlain ||
+           result == LoginResult::AcceptedUpgraded;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -94,13 +94,21 @@ enum class LoginResult {
     // As Accepted, but the user's password is still kept in plain text: the server role the
     // database was opened with may not change table Users
     AcceptedPasswordKeptPlain,
+    // As Accepted, after the file, made by an earlier version, was brought up to date
+    AcceptedUpgraded,
     Refused,   // no user of that name with that password
     Ambiguous, // the password fits, but the name is that of several users in other letter case
-    OutOfDate  // the user and password match, but the file is of an older schema
+    OutOfDate, // the user and password match, but no version of this program made the database
+    // The user and password match, the database was made by an earlier version, and:
+    OwnerUpgrades,  // it is a server's, whose owner brings it up to date
+    MayNotBeWritten, // it is a file that may not be written
+    LaterVersion    // the user and password match, but a later version made the database
 };
 
 // Checks the user name (compared as SameName::sameUser says) and password against table Users of
-// the file, and the file's schema, on a connection of its own that writes nothing. Only when both pass is
+// the file, and the file's schema, on a connection of its own that writes nothing. A file of an
+// earlier version is brought up to date once the password matched (see SchemaUpgrade::upgrade;
+// a failed step leaves it as it was and raises). Only when both pass is
 // a password still stored in plain text re-stored hashed, the file opened for shared use and the
 // logged-in state filled, all at once; otherwise nothing changes, in the session or in the file.
 // The connections to the session's earlier main database and to the documents databases it
@@ -114,8 +122,7 @@ LoginResult checkLogin(const QString& databasePath, const QString& typedUser, co
 QString permissionOf(const QVariant& prepared, const QVariant& reviewed, const QVariant& approved);
 // True when checkLogin accepts.
 bool validateLogin(const QString& databasePath, const QString& typedUser, const QString& typedPass);
-// The main database is of the schema of this version (table AttachedDocument has CreateUser, the
-// audit tables number their rows).
+// The main database is of the schema of this version (see SchemaUpgrade::versionOf).
 bool isCurrentSchema(const QSqlDatabase& db);
 
 // ---- Dates and folders ----

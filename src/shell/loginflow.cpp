@@ -7,6 +7,7 @@
 #include "global.h"
 #include "loginsettings.h"
 #include "prompter.h"
+#include "schemaupgrade.h"
 
 
 namespace {
@@ -55,6 +56,28 @@ QString LoginFlow::outOfDateMessage()
                           "Corvantis. Please re-install your old version of Corvantis to open this database.") +
            QStringLiteral("\r\n\r\n") +
            QStringLiteral("To upgrade this database, please contact Corvantis support at support@corvantis.example.");
+}
+
+QString LoginFlow::outOfDateMessage(Global::LoginResult result, const QString& mainPath)
+{
+    switch (result) {
+    case Global::LoginResult::OwnerUpgrades:
+        return QStringLiteral("The database you are attempting to open was made by an earlier version of Corvantis. "
+                              "The owner of the database brings it up to date for this version with the command") +
+               QStringLiteral("\r\n\r\n") + SchemaUpgrade::upgradeCommand() + QStringLiteral("\r\n\r\n") +
+               QStringLiteral("(the main and the documents database), after which it opens here.");
+    case Global::LoginResult::MayNotBeWritten:
+        return QStringLiteral("The database you are attempting to open was made by an earlier version of Corvantis "
+                              "and is brought up to date at its first login with this version, but the file ") +
+               quoted(mainPath) +
+               QStringLiteral(" may not be written, so it was left as it was. Log in once as a user who may "
+                              "write the file and its folder.");
+    case Global::LoginResult::LaterVersion:
+        return QStringLiteral("The database you are attempting to open was made by a later version of Corvantis. "
+                              "Please install that version to open this database.");
+    default:
+        return outOfDateMessage();
+    }
 }
 
 QString LoginFlow::missingDocumentsMessage(const QString& path)
@@ -124,7 +147,9 @@ LoginFlow::Outcome LoginFlow::login(const QString& mainPath, const QString& user
     }
 
     try {
-        switch (Global::checkLogin(mainPath, userName, password)) {
+        bool upgraded = false;
+        const Global::LoginResult result = Global::checkLogin(mainPath, userName, password);
+        switch (result) {
         case Global::LoginResult::Refused:
             Prompter::show(QStringLiteral("Login"), QStringLiteral("Invalid Password, try again!"));
             return Outcome::WrongPassword;
@@ -133,11 +158,17 @@ LoginFlow::Outcome LoginFlow::login(const QString& mainPath, const QString& user
                            Prompter::Icon::Warning);
             return Outcome::Refused;
         case Global::LoginResult::OutOfDate:
+        case Global::LoginResult::OwnerUpgrades:
+        case Global::LoginResult::MayNotBeWritten:
+        case Global::LoginResult::LaterVersion:
             rememberPath(mainPath);
             Global::isDBVersionOK = false;
-            Prompter::show(outOfDateTitle(), outOfDateMessage());
+            Prompter::show(outOfDateTitle(), outOfDateMessage(result, mainPath));
             AppExit::end();
             return Outcome::ProgramEnded;
+        case Global::LoginResult::AcceptedUpgraded:
+            upgraded = true;
+            break;
         case Global::LoginResult::AcceptedPasswordKeptPlain:
             Prompter::show(Prompter::applicationTitle(), passwordKeptPlainMessage(Db::role(Global::getConnection())),
                            Prompter::Buttons::Ok, Prompter::Icon::Warning);
@@ -148,6 +179,11 @@ LoginFlow::Outcome LoginFlow::login(const QString& mainPath, const QString& user
         rememberPath(mainPath);
         Global::isDBVersionOK = true;
         checkDocumentsDatabase(shownDocumentsPath);
+        if (Global::isDocDBValid && upgradeDocuments())
+            upgraded = true;
+        if (upgraded)
+            Prompter::show(Prompter::applicationTitle(), SchemaUpgrade::broughtUpToDateMessage(), Prompter::Buttons::Ok,
+                           Prompter::Icon::Information);
     } catch (const AppError& e) {
         if (e.isReported())
             return Outcome::ProgramEnded;
@@ -197,4 +233,36 @@ void LoginFlow::checkDocumentsDatabase(const QString& shownPath)
     if (!shownPath.trimmed().isEmpty() && !Db::sameDatabase(shownPath, Global::docDBPath))
         Prompter::show(Prompter::applicationTitle(), otherDocumentsMessage(shownPath, Global::docDBPath),
                        Prompter::Buttons::Ok, Prompter::Icon::Information);
+}
+
+bool LoginFlow::upgradeDocuments()
+{
+    const QString path = Global::docDBPath;
+    try {
+        QSqlDatabase db = Global::getDocDBConnection(path);
+        if (!SchemaUpgrade::isEarlier(db, SchemaUpgrade::Kind::Documents))
+            return false;
+        // Its documents are read and stored as they are meanwhile.
+        if (!Db::namesFile(path)) {
+            Prompter::show(Prompter::applicationTitle(),
+                           QStringLiteral("The ") + documentsDatabase(path) +
+                               QStringLiteral(" was made by an earlier version of Corvantis. The owner of the database "
+                                              "brings it up to date for this version with the command ") +
+                               SchemaUpgrade::upgradeCommand() + QStringLiteral("."),
+                           Prompter::Buttons::Ok, Prompter::Icon::Information);
+            return false;
+        }
+        SchemaUpgrade::upgrade(db, SchemaUpgrade::Kind::Documents);
+        return true;
+    } catch (const AppError& e) {
+        if (e.number() == AppError::DatabaseBusy)
+            throw;
+        Prompter::show(Prompter::applicationTitle(),
+                       QStringLiteral("The ") + documentsDatabase(path) +
+                           QStringLiteral(" could not be brought up to date for this version of Corvantis and was left "
+                                          "as it was; its documents are read and stored as they are. (") +
+                           e.description() + QStringLiteral(")"),
+                       Prompter::Buttons::Ok, Prompter::Icon::Warning, e.details());
+        return false;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "global.h"
+
 #include <QString>
 
 // What pressing OK in the login window does, apart from the window itself: the checks of the
@@ -23,6 +25,8 @@ public:
     static QString missingFileMessage();
     static QString outOfDateTitle();
     static QString outOfDateMessage();
+    // The same for a database of this program that this login cannot bring up to date.
+    static QString outOfDateMessage(Global::LoginResult result, const QString& mainPath);
     static QString inUseMessage();
     static QString missingDocumentsMessage(const QString& path);
     static QString invalidDocumentsMessage(const QString& path);
@@ -35,4 +39,7 @@ public:
 private:
     static void rememberPath(const QString& mainPath);
     void checkDocumentsDatabase(const QString& shownPath);
+    // The documents database in use, when it is a file of an earlier version, brought up to date;
+    // true when it was. What keeps it from that is said, and the login goes on.
+    static bool upgradeDocuments();
 };

@@ -10,6 +10,7 @@
 #include <limits>
 #include <QSqlQuery>
 #include <QTest>
+#include <unistd.h>
 
 // The login check against table Users: who may log in, what the session then holds, and that a
 // failed check changes nothing.
@@ -182,24 +183,34 @@ void tst_Login::refusedDatabaseIsLeftUnchanged_data()
 {
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<bool>("ends"); // refused as a foreign database, which ends the program
-    QTest::newRow("no tables") << QStringList{} << true;
+    QTest::addColumn<int>("result"); // what the login check says otherwise
+    const int outOfDate = int(Global::LoginResult::OutOfDate);
+    QTest::newRow("no tables") << QStringList{} << true << outOfDate;
     QTest::newRow("another program's Users")
         << QStringList{"CREATE TABLE Users (UserName TEXT, Password TEXT)", "INSERT INTO Users VALUES ('Maria', 'Secret1')"}
-        << true;
-    // Older than this program: the attachments' table without its CreateUser column.
-    QTest::newRow("older schema") << QStringList{"ALTER TABLE AttachedDocument DROP COLUMN CreateUser"} << false;
-    // Older still in another way: audit rows that are not numbered as they are inserted.
-    QTest::newRow("unnumbered audit rows")
-        << QStringList{"DROP TABLE AmortizationAudit",
-                       "CREATE TABLE AmortizationAudit (amortizableItemID INTEGER, Activity TEXT, ActivityDate TEXT, "
-                       "ActivityUser TEXT)"}
-        << false;
+        << true << outOfDate;
+    // No version of this program made it: the attachments' table without its CreateUser column.
+    QTest::newRow("older schema") << QStringList{"ALTER TABLE AttachedDocument DROP COLUMN CreateUser"} << false << outOfDate;
+    // A later version made it: this one cannot know what it holds.
+    QTest::newRow("later version") << QStringList{"UPDATE SchemaVersion SET Version = 99"} << false
+                                   << int(Global::LoginResult::LaterVersion);
+    // An earlier version's file that may not be written stays as it was (root writes wherever he likes).
+    if (!TestDb::onServer() && geteuid() != 0)
+        QTest::newRow("earlier version, read-only")
+            << QStringList{"DROP TABLE SchemaVersion", "DROP TABLE AttachedDocDBLocationAudit", "read-only"} << false
+            << int(Global::LoginResult::MayNotBeWritten);
+    // On a server, the owner brings it up to date: the desk changes nothing.
+    if (TestDb::onServer())
+        QTest::newRow("earlier version on a server")
+            << QStringList{"DROP TABLE SchemaVersion", "DROP TABLE AttachedDocDBLocationAudit"} << false
+            << int(Global::LoginResult::OwnerUpgrades);
 }
 
 void tst_Login::refusedDatabaseIsLeftUnchanged()
 {
     QFETCH(QStringList, statements);
     QFETCH(bool, ends);
+    QFETCH(int, result);
     TestSeams seams;
     QString path;
     if (ends) {
@@ -209,9 +220,14 @@ void tst_Login::refusedDatabaseIsLeftUnchanged()
         {
             QSqlDatabase db = Db::open(path, "older");
             for (const QString& statement : statements)
-                Db::exec(db, statement);
+                if (statement != "read-only")
+                    Db::exec(db, statement);
         }
         Db::close(path, "older");
+        if (statements.contains("read-only")) {
+            QFile::setPermissions(path, QFile::ReadOwner);
+            QFile::setPermissions(seams.folder(), QFile::ReadOwner | QFile::ExeOwner);
+        }
     }
     const QByteArray before = TestDb::snapshot(path);
     if (ends) {
@@ -219,12 +235,13 @@ void tst_Login::refusedDatabaseIsLeftUnchanged()
         QVERIFY(seams.exits.ended());
     } else {
         // The plain-text password stays as it was: nothing is written to a refused database.
-        QCOMPARE(Global::checkLogin(path, "Maria", "Secret1"), Global::LoginResult::OutOfDate);
+        QCOMPARE(int(Global::checkLogin(path, "Maria", "Secret1")), result);
         QVERIFY(!PasswordHash::isHashed(
             Db::scalar(Db::open(path), "SELECT Password FROM Users WHERE UserName = ?", {"Maria"}).toString()));
     }
     QVERIFY(!Global::isLoggedIn);
     QCOMPARE(TestDb::snapshot(path), before);
+    QFile::setPermissions(seams.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void tst_Login::passwordHash()

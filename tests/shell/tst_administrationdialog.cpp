@@ -5,6 +5,7 @@
 #include "documentslocation.h"
 #include "frmusermanager.h"
 #include "modregistry.h"
+#include "schemaupgrade.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -447,6 +448,12 @@ void tst_AdministrationDialog::upgrade_data()
            "AmortizableItemId INTEGER, DocPath TEXT, DocDesc TEXT, FileSource TEXT, OpenDate TEXT, CloseDate TEXT)"
         << true;
     QTest::newRow("location table without its row") << "DELETE FROM AttachedDocDBLocation" << false;
+    // Made by the first version: audit rows without their number, no location audit, no version kept.
+    QTest::newRow("audit rows not numbered")
+        << "DROP TABLE SchemaVersion; DROP TABLE AttachedDocDBLocationAudit; DROP TABLE AmortizationAudit; "
+           "CREATE TABLE AmortizationAudit (amortizableItemID INTEGER, period TEXT, amount INTEGER, CreateDate TEXT, "
+           "CreateUser TEXT, Activity TEXT, ActivityUser TEXT, ActivityDate TEXT)"
+        << true;
     // The second table cannot be made: the first one made before it must not stay either.
     QTest::newRow("a step fails") << "DROP TABLE AttachedDocument; DROP TABLE AttachedDocDBLocation; "
                                      "CREATE VIEW AttachedDocDBLocation AS SELECT 1 AS DocDBLocation"
@@ -481,6 +488,8 @@ void tst_AdministrationDialog::upgrade()
              changes ? QStringList{} : QStringList{DatabaseUpgrade::alreadyUpToDateMessage()});
     QVERIFY(Global::isDBVersionOK);
     QVERIFY(DatabaseUpgrade::isUpToDate());
+    QCOMPARE(SchemaUpgrade::versionOf(s.db(), SchemaUpgrade::Kind::Main),
+             SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main));
     for (const char* column : {"GLAcctId", "DocPath", "OpenDate", "CloseDate", "CreateDate", "CreateUser"})
         QVERIFY2(Db::columnExists(s.db(), "AttachedDocument", column), column);
     if (changes) {

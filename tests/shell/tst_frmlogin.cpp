@@ -6,6 +6,7 @@
 #include "modregistry.h"
 #include "otherwriter.h"
 #include "recorders.h"
+#include "schemaupgrade.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void successfulLogin();
     void readOnlyRoleKeepsPlainPassword();
     void outOfDateDatabaseEndsProgram();
+    void earlierVersionAtLogin();
     void busyDatabaseKeepsLoginWindow();
     void missingDocumentsDatabase();
     void invalidDocumentsDatabase_data();
@@ -334,6 +336,44 @@ void tst_frmLogin::outOfDateDatabaseEndsProgram()
     QVERIFY(!Global::isDBVersionOK);
     QVERIFY(w.loggedInPath.isEmpty());
     QCOMPARE(readSetting("Software\\Corvantis\\Database"), path); // remembered before the check
+}
+
+// A pair an earlier version made: a file is brought up to date at the login, which says so once
+// and goes on; a server's desk is told that the owner brings it up to date, and how.
+void tst_frmLogin::earlierVersionAtLogin()
+{
+    TestSeams seams;
+    const QString path = TestDb::copyOf(m_template, seams.folder(), "earlier.db");
+    const QString docs = TestDb::madeDatabase(seams.folder(), "earlier-docs.db",
+                                              {"CREATE TABLE Document (FileName TEXT NOT NULL PRIMARY KEY, Content BLOB, "
+                                               "CreateDate TEXT, CreateUser TEXT, OpenDate TEXT, DocDesc TEXT, CloseDate TEXT)"});
+    {
+        QSqlDatabase db = Db::open(path, "prep");
+        Db::exec(db, "DROP TABLE SchemaVersion");
+        Db::exec(db, "DROP TABLE AttachedDocDBLocationAudit");
+    }
+    Db::close(path, "prep");
+    TestDb::setDocumentsLocation(path, docs);
+    const QByteArray bytes = TestDb::snapshot(path);
+    LoginWindow w;
+    w.fill(path, "admin", "admin", docs);
+    w.ok();
+    if (TestDb::onServer()) {
+        QCOMPARE(seams.prompter.lastTitle(), QStringLiteral("Corvantis Database Out Of Date"));
+        QVERIFY2(seams.prompter.lastText().contains(SchemaUpgrade::upgradeCommand()) &&
+                     !seams.prompter.lastText().contains("re-install"),
+                 qPrintable(seams.prompter.lastText()));
+        QVERIFY(seams.exits.ended());
+        QCOMPARE(TestDb::snapshot(path), bytes);
+        return;
+    }
+    QCOMPARE(seams.prompter.texts(), QStringList{SchemaUpgrade::broughtUpToDateMessage()});
+    QCOMPARE(w.loggedInPath, path);
+    QVERIFY(Global::isLoggedIn && Global::isDBVersionOK && Global::isDocDBValid);
+    QCOMPARE(SchemaUpgrade::versionOf(Global::getConnection(), SchemaUpgrade::Kind::Main),
+             SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main));
+    QCOMPARE(SchemaUpgrade::versionOf(Global::getDocDBConnection(docs), SchemaUpgrade::Kind::Documents),
+             SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Documents));
 }
 
 void tst_frmLogin::busyDatabaseKeepsLoginWindow()

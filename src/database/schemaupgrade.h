@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Brings a database made by an earlier version of this program up to the schema this version
+// works with. Each database keeps its version in table SchemaVersion (one row); one made before
+// the version was kept there is known by its tables. Every change of the schema adds one step
+// here, from the version before it.
+namespace SchemaUpgrade {
+
+enum class Kind
+{
+    Main,
+    Documents
+};
+
+// The version this program makes and works with.
+int currentVersion(Kind kind);
+
+// The version the database is at: its SchemaVersion row, or what its tables show; 0 for a database
+// that no version of this program made (no table AttachedDocument, or Document, with its column
+// CreateUser).
+int versionOf(const QSqlDatabase& db, Kind kind);
+// True when the database was made by a version of this program before this one.
+bool isEarlier(const QSqlDatabase& db, Kind kind);
+
+struct Outcome
+{
+    int from = 0;     // the version found
+    int stepsRun = 0; // the steps this run made; 0 when the database was up to date already
+};
+
+// Runs the steps from the database's version to the current one, each in one transaction together
+// with the version row: a step lands whole or not at all. Another upgrader of the same database at
+// the same moment waits for each step and then finds it made. Tables a step makes get the rights
+// roles hold on the tables there already. With `record`, a database of the current version that
+// does not keep its version yet is given its version row. Raises AppError, having changed nothing
+// more than the steps that landed, for a database that no version of this program made, one of a
+// later version, a role that may not change the tables, or a step that fails.
+Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record = false);
+
+// Brings the main and then the documents database named up to date, recording the version of
+// each (see upgrade), on connections of their own that are closed again. Returns one line for
+// each saying what was done; raises AppError as upgrade does, the documents database untouched
+// when the main one failed.
+QStringList upgradeDatabases(const QString& mainName, const QString& documentsName);
+
+// What a login tells the user of a file it brought up to date.
+QString broughtUpToDateMessage();
+// The command with which a server database's owner brings both databases up to date.
+QString upgradeCommand();
+
+} // namespace SchemaUpgrade
