@@ -239,9 +239,21 @@ bool LoginFlow::upgradeDocuments()
 {
     const QString path = Global::docDBPath;
     try {
-        QSqlDatabase db = Global::getDocDBConnection(path);
-        if (!SchemaUpgrade::isEarlier(db, SchemaUpgrade::Kind::Documents))
+        // Looked at on a connection of its own, closed again: the session opens its documents
+        // database when it first reads or stores a document.
+        bool earlier = false;
+        {
+            const QString look = QStringLiteral("version");
+            struct CloseAfter
+            {
+                QString path, purpose;
+                ~CloseAfter() { Db::close(path, purpose); }
+            } closer{path, look};
+            earlier = SchemaUpgrade::isEarlier(Db::openReadOnly(path, look), SchemaUpgrade::Kind::Documents);
+        }
+        if (!earlier)
             return false;
+        QSqlDatabase db = Global::getDocDBConnection(path);
         // Its documents are read and stored as they are meanwhile.
         if (!Db::namesFile(path)) {
             Prompter::show(Prompter::applicationTitle(),
