@@ -368,7 +368,7 @@ void tst_SessionRights::storeAfterRightsChanged()
         QVERIFY(fx.value(probe) != before);
         return;
     }
-    QVERIFY2(refused, "stored under rights the user no longer has");
+    QVERIFY2(refused, "stored what the user's row no longer allows");
     QVERIFY2(refused->description().contains(refusal), qPrintable(refused->description()));
     // Nothing written: what the store changes is as it was, or as the other's delete left it.
     const QVariant after = fx.value(probe);
