@@ -37,21 +37,100 @@ QHash<QString, QSqlQuery>& preparedOn(const QString& connection)
     return g_prepared[connection];
 }
 
+// The statement's text from its first word on: blanks and comments before it are no statement.
+QStringView statementStart(QStringView sql)
+{
+    for (;;) {
+        while (!sql.isEmpty() && (sql.front().isSpace() || sql.front() == QLatin1Char('(')))
+            sql = sql.mid(1);
+        if (sql.startsWith(u"--")) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'));
+            sql = end < 0 ? QStringView() : sql.mid(end + 1);
+        } else if (sql.startsWith(u"/*")) {
+            const qsizetype end = sql.indexOf(u"*/", 2);
+            sql = end < 0 ? QStringView() : sql.mid(end + 2);
+        } else {
+            return sql;
+        }
+    }
+}
+
+// Whether any word of the statement outside its quoted texts and comments is one of the words.
+bool hasWord(QStringView sql, const std::initializer_list<QLatin1StringView>& any)
+{
+    qsizetype start = -1;
+    const auto isOne = [&](qsizetype end) {
+        const QStringView word = sql.mid(start, end - start);
+        return std::any_of(any.begin(), any.end(),
+                           [&](QLatin1StringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
+    };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+            if (start < 0)
+                start = i;
+            continue;
+        }
+        if (start >= 0 && isOne(i))
+            return true;
+        start = -1;
+        qsizetype end = -1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            end = sql.indexOf(c, i + 1);
+        else if (sql.mid(i).startsWith(u"--"))
+            end = sql.indexOf(QLatin1Char('\n'), i);
+        else if (sql.mid(i).startsWith(u"/*"))
+            end = sql.indexOf(u"*/", i + 2) + 1;
+        else
+            continue;
+        if (end <= 0)
+            return false;
+        i = end;
+    }
+    return start >= 0 && isOne(sql.size());
+}
+
+// Whether the statement may change the database: its rows, its tables or its grants. A statement
+// that begins with WITH writes when any of its parts does.
 bool isWrite(const QString& sql)
+{
+    const QStringView text = statementStart(sql);
+    qsizetype length = 0;
+    while (length < text.size() && text.at(length).isLetter())
+        ++length;
+    const QStringView first = text.first(length);
+    if (first.compare(QLatin1StringView("SELECT"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (first.compare(QLatin1StringView("WITH"), Qt::CaseInsensitive) == 0)
+        return hasWord(text, {QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"), QLatin1StringView("DELETE"),
+                              QLatin1StringView("MERGE")});
+    for (const char* verb : {"INSERT", "UPDATE", "DELETE", "REPLACE", "MERGE", "CREATE", "ALTER", "DROP", "TRUNCATE",
+                             "GRANT", "REVOKE", "COMMENT"})
+        if (first.compare(QLatin1StringView(verb), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A row's write that is prepared once and run again with new values (the schema's statements are
+// sent as they are).
+bool isKeptWrite(const QString& sql)
 {
     return sql.startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive) ||
            sql.startsWith(QStringLiteral("UPDATE"), Qt::CaseInsensitive) ||
            sql.startsWith(QStringLiteral("DELETE"), Qt::CaseInsensitive);
 }
 
+bool isGuarded(const QSqlDatabase& db)
+{
+    return g_guard.check && g_guard.connection == db.connectionName();
+}
+
 // Before the first write of a transaction on the guarded connection: its check, inside the
-// transaction. Its own reads are no writes, so it does not come back here.
+// transaction (run() puts a write outside one into one of its own). Its own reads are no writes,
+// so it does not come back here.
 void guardWrite(const QSqlDatabase& db)
 {
-    if (!g_guard.check || g_guard.madeAt != 0 || g_guard.connection != db.connectionName())
-        return;
-    const int depth = g_depth.value(db.connectionName());
-    if (depth == 0)
+    if (!isGuarded(db) || g_guard.madeAt != 0)
         return;
     const Db::WriteGuard check = g_guard.check; // the check may move the guard
     check(db);
@@ -65,7 +144,7 @@ QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantLi
     const QString sql = engine.ownForm(given);
     ++g_statements;
     // A writing statement is prepared once per connection and run again with new values.
-    QHash<QString, QSqlQuery>* cache = keep && isWrite(sql) ? &preparedOn(db.connectionName()) : nullptr;
+    QHash<QString, QSqlQuery>* cache = keep && isKeptWrite(sql) ? &preparedOn(db.connectionName()) : nullptr;
     if (!cache && values.isEmpty() && engine.sendsBareStatements()) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -93,8 +172,17 @@ QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantLi
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool keep)
 {
-    if (isWrite(sql))
+    if (isWrite(sql)) {
+        // On the guarded connection no write goes on its own: one outside a transaction runs in
+        // a transaction of its own, behind the check, and lands only when the check passed.
+        if (isGuarded(db) && g_depth.value(db.connectionName()) == 0) {
+            Db::Transaction tx(db);
+            QSqlQuery q = run(db, sql, values, keep);
+            tx.commit();
+            return q;
+        }
         guardWrite(db);
+    }
     const bool wasOpen = db.isOpen();
     try {
         return runOnce(db, sql, values, keep);

@@ -102,13 +102,6 @@ QString Database::getConnectionString() const
     return QStringLiteral("Data Source=") + activeMainPath();
 }
 
-QSqlDatabase Database::getConnection()
-{
-    const QString path = activeMainPath();
-    Db::close(path);
-    return openConnection(path);
-}
-
 QString Database::securityErrorText(const QString& description)
 {
     return QStringLiteral("Corvantis encountered an unexpected security error while attempting to ") +
@@ -204,24 +197,9 @@ QSqlDatabase getConnection()
     return Database::openConnection(activeMainPath());
 }
 
-QSqlDatabase getNewConnection()
-{
-    return Database().getConnection();
-}
-
 QSqlQuery openRecordset(const QString& sql, const QVariantList& values)
 {
     return Db::exec(getConnection(), sql, values);
-}
-
-void executeSQL(const QString& sql, const QVariantList& values)
-{
-    Db::exec(getConnection(), sql, values);
-}
-
-void executeSQLDocDB(const QString& sql, const QVariantList& values, const QString& path)
-{
-    Db::exec(getDocDBConnection(path), sql, values);
 }
 
 QString getFirstFieldValue(const QString& sql, const QVariantList& values)

@@ -69,11 +69,7 @@ void resetState();
 // be opened as a database of this system shows the security-error message and ends the program.
 // Before a login there is no active main database: AppError, and nothing is opened.
 QSqlDatabase getConnection();
-// Opens the active main database afresh and makes it the shared connection.
-QSqlDatabase getNewConnection();
 QSqlQuery openRecordset(const QString& sql, const QVariantList& values = {});
-void executeSQL(const QString& sql, const QVariantList& values = {});
-void executeSQLDocDB(const QString& sql, const QVariantList& values, const QString& path);
 // The first field of the first row as text, "" when there is no row or it is NULL.
 QString getFirstFieldValue(const QString& sql, const QVariantList& values = {});
 bool tableExists(const QString& table);
@@ -145,7 +141,6 @@ bool isVistaOrLater(const QString& osVersion);
 class Database
 {
 public:
-    QSqlDatabase getConnection();
     QString getConnectionString() const;
     QString getPathToDBLocator() const { return {}; }
 

@@ -29,6 +29,22 @@ AppError noLongerAllowed(const QString& what)
             .arg(what));
 }
 
+// The user's row names him otherwise than his session does: another session renamed him or changed
+// the full name his sign-offs carry. What he stores from now on would carry a name the row no longer
+// has (or, once the old name is given to someone else, that person's), so he logs in again first.
+AppError renamed(const QString& storedName, const QString& storedFullName)
+{
+    if (storedName != Global::userName)
+        return AppError(AppError::ChangedMeanwhile, kSource,
+                        QStringLiteral("User %1 was renamed %2 after you logged in, so nothing was stored. Log in "
+                                       "again as %2 to go on.")
+                            .arg(Global::userName, storedName));
+    return AppError(AppError::ChangedMeanwhile, kSource,
+                    QStringLiteral("The full name your sign-offs carry was changed from \"%1\" to \"%2\" after you "
+                                   "logged in, so nothing was stored. Log in again to go on.")
+                        .arg(Global::reportName, storedFullName));
+}
+
 } // namespace
 
 namespace SessionRights {
@@ -45,8 +61,8 @@ void require(const QSqlDatabase& db, Right right)
     // row too, at the same time.
     QSqlQuery q =
         Db::exec(db,
-                 QStringLiteral("SELECT Role, ChkPreparedBy, ChkReviewedBy, ChkApprovedBy FROM Users "
-                                "WHERE UserId = ?") +
+                 QStringLiteral("SELECT Role, ChkPreparedBy, ChkReviewedBy, ChkApprovedBy, UserName, rptname "
+                                "FROM Users WHERE UserId = ?") +
                      Db::sharingRows(db),
                  {Global::userID.toLongLong()});
     if (!q.next())
@@ -55,6 +71,11 @@ void require(const QSqlDatabase& db, Right right)
             QStringLiteral("User %1 was deleted by an administrator after you logged in, so nothing was "
                            "stored.")
                 .arg(Global::userName));
+    // Compared exactly: a change of letter case is a new name on every row he writes.
+    const QString storedName = Db::textOf(q.value(4));
+    const QString storedFullName = Db::textOf(q.value(5));
+    if (storedName != Global::userName || storedFullName != Global::reportName)
+        throw renamed(storedName, storedFullName);
     switch (right) {
     case Right::StillAUser:
         break;

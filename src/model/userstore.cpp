@@ -259,11 +259,18 @@ void update(const UserAccount& user, const QString& password)
     else
         storeUser(db, kShownWithPassword, user, QVariantList(values) << hashed,
                   QVariantList(user.loaded) << user.loadedPassword);
-    tx.commit();
-    // The logged-in administrator who renamed himself is recorded under the new name from now on.
+    // The logged-in administrator who renamed himself is recorded under the new name from now on,
+    // as his row now holds it: his next store's check compares the session with that row.
+    std::optional<std::pair<QString, QString>> renamedSelf;
     if (isLoggedInUser(user.id)) {
-        Global::userName = name;
-        Global::reportName = user.fullName;
+        QSqlQuery q = Db::exec(db, QStringLiteral("SELECT UserName, rptname FROM Users WHERE UserId = ?"), {user.id});
+        if (q.next())
+            renamedSelf.emplace(Db::textOf(q.value(0)), Db::textOf(q.value(1)));
+    }
+    tx.commit();
+    if (renamedSelf) {
+        Global::userName = renamedSelf->first;
+        Global::reportName = renamedSelf->second;
     }
 }
 

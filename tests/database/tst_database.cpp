@@ -273,7 +273,7 @@ void tst_Database::firstFieldValue()
     TestSeams seams;
     Global::mainDatabasePath = TestDb::emptyMain(seams.folder());
     QCOMPARE(Global::getFirstFieldValue("SELECT DocDBLocation FROM AttachedDocDBLocation"), QString());
-    Global::executeSQL("INSERT INTO AttachedDocDBLocation (DocDBLocation) VALUES (?)", {"/x/docs.db"});
+    Db::exec(Global::getConnection(), "INSERT INTO AttachedDocDBLocation (DocDBLocation) VALUES (?)", {"/x/docs.db"});
     QCOMPARE(Global::getFirstFieldValue("SELECT DocDBLocation FROM AttachedDocDBLocation"), QStringLiteral("/x/docs.db"));
     QCOMPARE(Global::getFirstFieldValue("SELECT 42"), QStringLiteral("42"));
     QVERIFY(Global::tableExists("Users"));

@@ -13,48 +13,113 @@
 #include "reconcilingitem.h"
 #include "userstore.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
 // A user logged in on the tutorial ledger while another administrator, on a connection of his
-// own, deletes him or changes his rights: every store reads his row as it now stands, inside its
-// own transaction, and refuses to store what the row no longer allows.
+// own, deletes him, renames him or changes his rights: every store reads his row as it now stands,
+// inside its own transaction, and refuses to store what the row no longer allows. The stores are
+// tried kind by kind, one test function each, so that every function stays short.
 class tst_SessionRights : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void storeAfterRightsChanged_data();
-    void storeAfterRightsChanged();
+    void initTestCase();
+    void userStoresAfterRightsChanged_data() { addStores(Kind::Users); }
+    void userStoresAfterRightsChanged() { storeAfterRightsChanged(); }
+    void accountStoresAfterRightsChanged_data() { addStores(Kind::Accounts); }
+    void accountStoresAfterRightsChanged() { storeAfterRightsChanged(); }
+    void balanceStoresAfterRightsChanged_data() { addStores(Kind::Balances); }
+    void balanceStoresAfterRightsChanged() { storeAfterRightsChanged(); }
+    void itemStoresAfterRightsChanged_data() { addStores(Kind::Items); }
+    void itemStoresAfterRightsChanged() { storeAfterRightsChanged(); }
+    void documentStoresAfterRightsChanged_data() { addStores(Kind::Documents); }
+    void documentStoresAfterRightsChanged() { storeAfterRightsChanged(); }
+    void writeAroundTheGuard_data();
+    void writeAroundTheGuard();
+    void renamedHimselfGoesOn();
     void sameUserElsewhereDoesNotWait();
+
+private:
+    enum class Kind { Users, Accounts, Balances, Items, Documents };
+    static void addStores(Kind kind);
+    static void storeAfterRightsChanged();
 };
 
 namespace {
 
+// One row's database: the tutorial pair, made once in the run and copied for each row (making it
+// takes longer than all the rest of a row), with the shared connection to it.
+struct RowFixture
+{
+    TestSeams seams;
+    QSqlDatabase db;
+
+    RowFixture()
+    {
+        Global::mainDatabasePath = tutorialCopy(seams.folder());
+        db = Global::getConnection();
+    }
+    QVariant value(const QString& sql, const QVariantList& values = {}) const { return Db::scalar(db, sql, values); }
+
+    // The server copies its own made-once tutorial; a file is copied here.
+    static QString tutorialCopy(const QString& folder)
+    {
+        if (TestDb::onServer())
+            return TestDb::tutorial(folder);
+        static QTemporaryDir made;
+        static const QString main = [] {
+            const QString path = TestDb::tutorial(made.path());
+            Db::closeAll(); // all of it in the files, none left in a journal
+            return path;
+        }();
+        const QString copy = TestDb::copyOf(main, folder, QStringLiteral("tutorial.db"));
+        TestDb::setDocumentsLocation(
+            copy, TestDb::copyOf(made.filePath(QStringLiteral("tutorial-docs.db")), folder, QStringLiteral("tutorial-docs.db")));
+        return copy;
+    }
+};
+
 // Made while the user still has his rights (what his window loaded); returns his store.
-using Store = std::function<std::function<void()>(ModelFixture&)>;
+using Store = std::function<std::function<void()>(RowFixture&)>;
 
 // When the other administrator's change commits: before the store begins; while the store begins
-// (held for a second, so the store waits for it and then reads the user as changed); or after the
-// store's transaction began and read, before it writes. A file's writer cannot come in there: the
-// store holds the file, so his change fails as busy, and the store then stores.
+// (held a while, so that the store waits for it and then reads the user as changed, or on a busy
+// machine begins after it: the store is refused either way); or after the store's transaction
+// began and read, before it writes. A file's writer cannot come in there: the store holds the
+// file, so his change fails as busy, and the store then stores.
 enum class When { Before, WhileStoring, AfterReading };
 
-// The other administrator deletes the user or makes him a plain user with the reviewer's right.
-std::unique_ptr<OtherWriter> otherAdministrator(bool deleted, qint64 userId, When when)
+// What the other administrator does to the user: deletes him, makes him a plain user with the
+// reviewer's right, renames him, or gives him another full name.
+enum class Change { Deleted, RightsChanged, Renamed, FullNameChanged };
+
+std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, When when)
 {
-    const QString sql = (deleted ? QStringLiteral("DELETE FROM Users WHERE UserId = %1")
-                                 : QStringLiteral("UPDATE Users SET Role = 'USER', ChkPreparedBy = 0, "
-                                                  "ChkReviewedBy = 1, ChkApprovedBy = 0 WHERE UserId = %1"))
-                            .arg(userId);
+    const QString sql = [change] {
+        switch (change) {
+        case Change::Deleted:
+            return QStringLiteral("DELETE FROM Users WHERE UserId = %1");
+        case Change::RightsChanged:
+            return QStringLiteral("UPDATE Users SET Role = 'USER', ChkPreparedBy = 0, ChkReviewedBy = 1, "
+                                  "ChkApprovedBy = 0 WHERE UserId = %1");
+        case Change::Renamed:
+            return QStringLiteral("UPDATE Users SET UserName = UserName || '2' WHERE UserId = %1");
+        case Change::FullNameChanged:
+            break;
+        }
+        return QStringLiteral("UPDATE Users SET rptname = rptname || ' Jr.' WHERE UserId = %1");
+    }().arg(userId);
     QStringList statements = TestDb::onServer() ? QStringList{"BEGIN; " + sql} : QStringList{"BEGIN IMMEDIATE", sql};
     if (when == When::AfterReading && !TestDb::onServer())
         statements.prepend("PRAGMA busy_timeout = 0"); // the store holds the file: busy at once
     return std::make_unique<OtherWriter>(Global::mainDatabasePath, statements,
-                                         when == When::WhileStoring ? 1000 : 0, "COMMIT");
+                                         when == When::WhileStoring ? 500 : 0, "COMMIT");
 }
 
 // The first reconciling item of the account still open at the month end being worked on.
-std::shared_ptr<ReconcilingItem> openItemOf(ModelFixture& fx, qint64 accountId)
+std::shared_ptr<ReconcilingItem> openItemOf(RowFixture& fx, qint64 accountId)
 {
     auto item = std::make_shared<ReconcilingItem>();
     item->Load(fx.value("SELECT min(RecItemId) FROM ReconcilingItem WHERE glAcctID = ? AND closeDate IS NULL",
@@ -77,22 +142,31 @@ std::shared_ptr<GLAccountBalance> balanceOf(qint64 accountId)
 
 Q_DECLARE_METATYPE(Store)
 Q_DECLARE_METATYPE(When)
+Q_DECLARE_METATYPE(Change)
 
-void tst_SessionRights::storeAfterRightsChanged_data()
+void tst_SessionRights::initTestCase()
+{
+    RowFixture made; // the tutorial is made before the first row
+}
+
+void tst_SessionRights::addStores(Kind kind)
 {
     QTest::addColumn<QString>("user"); // who is logged in
     QTest::addColumn<Store>("store");
     QTest::addColumn<QString>("probe");   // what the store changes
     QTest::addColumn<QString>("refusal"); // the message's start when he lacks the right; "": any user may
-    QTest::addColumn<bool>("deleted");    // else his rights changed
+    QTest::addColumn<Change>("change");
     QTest::addColumn<When>("when");
 
     // Each store with the user deleted and with his rights changed, before it, while it begins and
-    // after it began (a change of rights that the store does not need, not then). A store that
-    // needs nothing but a user is shown with the user deleted after it began, and on a file (where
-    // that deletion cannot come in) before it.
-    const auto add = [](const char* name, const QString& user, const QString& probe, const QString& refusal,
-                        const Store& store, bool userOnly = false) {
+    // after it began (a change of rights that the store does not need, not then), and with the user
+    // renamed before it. A store that needs nothing but a user is shown with the user deleted after
+    // it began, and on a file (where that deletion cannot come in) before it.
+    Kind adding = Kind::Users;
+    const auto add = [&adding, kind](const char* name, const QString& user, const QString& probe,
+                                     const QString& refusal, const Store& store, bool userOnly = false) {
+        if (adding != kind)
+            return;
         for (const auto& [when, words] : {std::pair{When::Before, "before"}, {When::WhileStoring, "while storing"},
                                           {When::AfterReading, "after it read"}}) {
             if (userOnly && (when == When::WhileStoring || (when == When::Before && TestDb::onServer())))
@@ -100,113 +174,132 @@ void tst_SessionRights::storeAfterRightsChanged_data()
             QTest::addRow("%s, user deleted %s", name, words)
                 << user << store << probe
                 << QStringLiteral("User %1 was deleted by an administrator after you logged in").arg(user)
-                << true << when;
+                << Change::Deleted << when;
             if (!userOnly && (when != When::AfterReading || !refusal.isEmpty()))
                 QTest::addRow("%s, rights changed %s", name, words)
-                    << user << store << probe << refusal << false << when;
+                    << user << store << probe << refusal << Change::RightsChanged << when;
         }
+        QTest::addRow("%s, renamed meanwhile", name)
+            << user << store << probe
+            << QStringLiteral("User %1 was renamed %1%2 after you logged in, so nothing was stored. Log in again")
+                   .arg(user, "2")
+            << Change::Renamed << When::Before;
     };
     const auto addUserOnly = [&add](const char* name, const QString& probe, const Store& store) {
         add(name, "preparer", probe, "", store, true);
     };
     const QString manage = QStringLiteral("You no longer have the right to manage the users");
+    adding = Kind::Users;
     add("add an administrator", "admin", "SELECT count(*) FROM Users WHERE UserName = 'auditlead'", manage,
-        [](ModelFixture&) {
+        [](RowFixture&) {
             const UserAccount user{
                 0, "auditlead", "Audit Lead", UserStore::administratorRole(), UserAccount::Right::Review, {}, {}};
             return [user] { UserStore::insert(user, QStringLiteral("pw")); };
         });
     add("change a user's role", "admin", "SELECT Role FROM Users WHERE UserId = 3", manage,
-        [](ModelFixture&) {
+        [](RowFixture&) {
             UserAccount user = *UserStore::load(3);
             user.role = UserStore::administratorRole();
             return [user] { UserStore::update(user, QString()); };
         });
     add("own password", "preparer", "SELECT Password FROM Users WHERE UserId = 2", "",
-        [](ModelFixture&) {
+        [](RowFixture&) {
             const UserAccount own = *UserStore::load(2);
             return [own] { UserStore::updatePassword(own, "n3w"); };
         });
-    add("company", "admin", "SELECT CompanyName FROM Company", "", [](ModelFixture&) {
+    adding = Kind::Accounts;
+    add("company", "admin", "SELECT CompanyName FROM Company", "", [](RowFixture&) {
         Company::reload();
         auto c = std::make_shared<Company>();
         c->setName(QStringLiteral("Keel Marine Supply"));
         return [c] { c->store(); };
     });
-    add("add an account", "admin", "SELECT count(*) FROM GLAccountAudit", "", [](ModelFixture&) {
+    add("add an account", "admin", "SELECT count(*) FROM GLAccountAudit", "", [](RowFixture&) {
         auto a = std::make_shared<GLAccount>();
         a->initialize("", "9980", "Suspense", "", "", "A", "L", "", "", "", "", "");
         return [a] { a->store(); };
     });
-    add("remove an account", "admin", "SELECT count(*) FROM GLAccount", "", [](ModelFixture&) {
+    add("remove an account", "admin", "SELECT count(*) FROM GLAccount", "", [](RowFixture&) {
         auto a = std::make_shared<GLAccount>();
         a->Load(QStringLiteral("30"));
         return [a] { a->remove(); };
     });
+    adding = Kind::Documents;
     add("documents location", "admin", "SELECT DocDBLocation FROM AttachedDocDBLocation", "",
-        [](ModelFixture& fx) {
+        [](RowFixture& fx) {
             const QString other = TestDb::documents(fx.seams.folder(), QStringLiteral("docs2.db"));
             return [other] { QVERIFY(DocumentsLocation::choose(other, DocumentsLocation::inUse())); };
         });
+    adding = Kind::Balances;
+    const Store signOff = [](RowFixture&) {
+        auto balance = balanceOf(10);
+        balance->setPreparedBy(Global::reportName);
+        balance->setPreparedByDate(QStringLiteral("12/09/2026"));
+        return [balance] { balance->store(); };
+    };
     add("sign off as preparer", "preparer", "SELECT count(*) FROM GLAccountBalanceAudit",
-        "You no longer have the right to sign off as preparer", [](ModelFixture&) {
-            auto balance = balanceOf(10);
-            balance->setPreparedBy(Global::reportName);
-            balance->setPreparedByDate(QStringLiteral("12/09/2026"));
-            return [balance] { balance->store(); };
-        });
+        "You no longer have the right to sign off as preparer", signOff);
     // The sign-offs stored as they were loaded need no right.
     add("comment of a signed-off balance", "preparer",
-        "SELECT comment FROM GLAccountBalance WHERE glAcctID = 1 AND Date = '2026-11-30'", "", [](ModelFixture&) {
+        "SELECT comment FROM GLAccountBalance WHERE glAcctID = 1 AND Date = '2026-11-30'", "", [](RowFixture&) {
             auto balance = balanceOf(1); // prepared, approved and reviewed
             balance->setComment(QStringLiteral("Checked against the December statement"));
             return [balance] { balance->store(); };
         });
-    addUserOnly("add a reconciling item", "SELECT count(*) FROM ReconcilingItemAudit", [](ModelFixture&) {
+    if (kind == Kind::Balances)
+        QTest::addRow("sign off as preparer, full name changed meanwhile")
+            << "preparer" << signOff << "SELECT count(*) FROM GLAccountBalanceAudit"
+            << "The full name your sign-offs carry was changed from \"Pat Rivera\" to \"Pat Rivera Jr.\" after you "
+               "logged in, so nothing was stored. Log in again"
+            << Change::FullNameChanged << When::Before;
+    adding = Kind::Items;
+    addUserOnly("add a reconciling item", "SELECT count(*) FROM ReconcilingItemAudit", [](RowFixture&) {
         auto item = std::make_shared<ReconcilingItem>();
         item->initialize("", "1", "11/27/2026", "", "Chk 10877 - Harbor Electric", "-412.50", "C", "", "", "T");
         return [item] { item->store(); };
     });
-    addUserOnly("change a reconciling item", "SELECT count(*) FROM ReconcilingItemAudit", [](ModelFixture& fx) {
+    addUserOnly("change a reconciling item", "SELECT count(*) FROM ReconcilingItemAudit", [](RowFixture& fx) {
         auto item = openItemOf(fx, 1);
         item->setComment(QStringLiteral("Reissued"));
         return [item] { item->store(); };
     });
-    addUserOnly("remove a reconciling item", "SELECT count(*) FROM ReconcilingItem", [](ModelFixture& fx) {
+    addUserOnly("remove a reconciling item", "SELECT count(*) FROM ReconcilingItem", [](RowFixture& fx) {
         auto item = openItemOf(fx, 1);
         return [item] { item->remove(); };
     });
-    addUserOnly("add a prepaid item and its schedule", "SELECT count(*) FROM AmortizationAudit", [](ModelFixture&) {
+    addUserOnly("add a prepaid item and its schedule", "SELECT count(*) FROM AmortizationAudit", [](RowFixture&) {
         auto account = std::make_shared<GLAccount>();
         account->Load(QStringLiteral("11"));
         auto item = std::make_shared<AmortizableItem>();
         item->initialize("", account, "11/20/2026", "12/01/2026", "11/30/2027", "2400", "Marine cargo 2027", "", "", "");
         return [item] { item->store(); };
     });
-    addUserOnly("change a schedule", "SELECT count(*) FROM AmortizationAudit", [](ModelFixture&) {
+    addUserOnly("change a schedule", "SELECT count(*) FROM AmortizationAudit", [](RowFixture&) {
         auto schedule = std::make_shared<AmortizationList>();
         schedule->Load(QStringLiteral("3"));
         schedule->getAmortizationAt(1).setAmount(QStringLiteral("6000"));
         return [schedule] { schedule->store(); };
     });
-    addUserOnly("remove a prepaid item", "SELECT count(*) FROM AmortizableItem", [](ModelFixture&) {
+    addUserOnly("remove a prepaid item", "SELECT count(*) FROM AmortizableItem", [](RowFixture&) {
         auto item = std::make_shared<AmortizableItem>();
         item->Load(QStringLiteral("3"));
         return [item] { item->remove(); };
     });
-    addUserOnly("the balances list", "SELECT count(*) FROM GLAccountBalanceAudit", [](ModelFixture&) {
+    adding = Kind::Balances;
+    addUserOnly("the balances list", "SELECT count(*) FROM GLAccountBalanceAudit", [](RowFixture&) {
         auto list = std::make_shared<GLAccountBalanceList>();
         list->Load(QStringLiteral("11/30/2026"));
         list->getGLAccountBalanceAt(1).setComment(QStringLiteral("Agreed to the trial balance"));
         return [list] { list->applyEdit(); };
     });
-    addUserOnly("the editor's amounts", "SELECT count(*) FROM GLAccountBalanceAudit", [](ModelFixture&) {
+    addUserOnly("the editor's amounts", "SELECT count(*) FROM GLAccountBalanceAudit", [](RowFixture&) {
         auto list = std::make_shared<GLAccountBalanceList>();
         list->Load(QStringLiteral("11/30/2026"));
         list->getGLAccountBalanceAt(2).setAmount(QStringLiteral("18250.75"));
         return [list] { list->applyAmountEdit(); };
     });
-    addUserOnly("attach a document", "SELECT count(*) FROM AttachedDocument", [](ModelFixture& fx) {
+    adding = Kind::Documents;
+    addUserOnly("attach a document", "SELECT count(*) FROM AttachedDocument", [](RowFixture& fx) {
         Global::docDBPath = DocumentsLocation::inUse();
         const QString source = TestDb::textFile(fx.seams.folder(), "statement.pdf", "%PDF of November");
         auto files = std::make_shared<clsAttachedfileList>();
@@ -215,7 +308,7 @@ void tst_SessionRights::storeAfterRightsChanged_data()
         files->AddFile(modUtility::GetUniqueFileName(source), "Bank statement", source, "11/30/2026");
         return [files] { files->SaveFiles(); };
     });
-    addUserOnly("remove a document", "SELECT count(*) FROM AttachedDocument", [](ModelFixture& fx) {
+    addUserOnly("remove a document", "SELECT count(*) FROM AttachedDocument", [](RowFixture& fx) {
         Global::docDBPath = DocumentsLocation::inUse();
         const QString source = TestDb::textFile(fx.seams.folder(), "receipt.pdf", "%PDF of a receipt");
         auto files = std::make_shared<clsAttachedfileList>();
@@ -234,9 +327,9 @@ void tst_SessionRights::storeAfterRightsChanged()
     QFETCH(Store, store);
     QFETCH(QString, probe);
     QFETCH(QString, refusal);
-    QFETCH(bool, deleted);
+    QFETCH(Change, change);
     QFETCH(When, when);
-    ModelFixture fx(true);
+    RowFixture fx;
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, user, user));
     const qint64 userId = user == QStringLiteral("admin") ? 1 : 2;
     const std::function<void()> mine = store(fx);
@@ -254,7 +347,7 @@ void tst_SessionRights::storeAfterRightsChanged()
             begun.emplace(fx.db);
             QCOMPARE(fx.value(probe), before);
         }
-        auto other = otherAdministrator(deleted, userId, when);
+        auto other = otherAdministrator(change, userId, when);
         QVERIFY(other->holds());
         if (when != When::WhileStoring)
             other.reset(); // committed (or, against a file held by the store, refused) before this user writes
@@ -275,12 +368,91 @@ void tst_SessionRights::storeAfterRightsChanged()
         QVERIFY(fx.value(probe) != before);
         return;
     }
-    QVERIFY2(refused, "stored under rights the user no longer has");
+    QVERIFY2(refused, "stored what the user's row no longer allows");
     QVERIFY2(refused->description().contains(refusal), qPrintable(refused->description()));
     // Nothing written: what the store changes is as it was, or as the other's delete left it.
     const QVariant after = fx.value(probe);
-    QVERIFY(after == before || (deleted && after.isNull()));
+    QVERIFY(after == before || (change == Change::Deleted && after.isNull()));
     QVERIFY(Global::isLoggedIn); // what the session shows stays as it was
+}
+
+// A write on the session's connection outside a store, each statement as a store would not
+// write it (outside a transaction, behind blanks or a comment, after WITH, changing the tables):
+// after the user was deleted none of them lands.
+void tst_SessionRights::writeAroundTheGuard_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<QString>("probe"); // what the write changes
+
+    const QString companies = QStringLiteral("SELECT count(*) FROM Company");
+    const QString accounts = QStringLiteral("SELECT count(*) FROM GLAccount");
+    const QString addColumn = QStringLiteral("ALTER TABLE Company ADD COLUMN Motto TEXT");
+    const QString hasColumn = QStringLiteral("SELECT count(*) FROM Company WHERE Motto IS NULL");
+    const QString deleteWith = QStringLiteral("WITH gone AS (SELECT glAcctID FROM GLAccount) DELETE FROM GLAccount "
+                                              "WHERE glAcctID IN (SELECT glAcctID FROM gone)");
+    for (const bool inTransaction : {false, true}) {
+        const char* where = inTransaction ? "in a transaction" : "outside a transaction";
+        if (!inTransaction)
+            QTest::addRow("insert %s", where)
+                << QStringLiteral("INSERT INTO Company (CompanyName) VALUES ('Other')") << false << companies;
+        QTest::addRow("update behind blanks and a comment %s", where)
+            << QStringLiteral("  -- the name\n /* as shown */ UPDATE Company SET CompanyName = 'Other'")
+            << inTransaction << QStringLiteral("SELECT CompanyName FROM Company");
+        QTest::addRow("delete after WITH %s", where) << deleteWith << inTransaction << accounts;
+        QTest::addRow("create a table %s", where)
+            << QStringLiteral("CREATE TABLE Scratch AS SELECT * FROM Company") << inTransaction << companies;
+        QTest::addRow("alter a table %s", where) << addColumn << inTransaction << hasColumn;
+    }
+}
+
+void tst_SessionRights::writeAroundTheGuard()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, inTransaction);
+    QFETCH(QString, probe);
+    RowFixture fx;
+    QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
+    otherAdministrator(Change::Deleted, 2, When::Before);
+    const auto stateOf = [&] {
+        // What the write changes, and whether it made its table: a refused one leaves neither.
+        try {
+            return fx.value(probe).toString() + "/" + QString::number(Db::tableExists(fx.db, "Scratch"));
+        } catch (const AppError& e) {
+            return e.description(); // the column the write adds is not there
+        }
+    };
+    const QString before = stateOf();
+    try {
+        std::optional<Db::Transaction> tx;
+        if (inTransaction)
+            tx.emplace(fx.db);
+        Db::exec(fx.db, write);
+        if (tx)
+            tx->commit();
+        QFAIL("a write passed the guard after the user was deleted");
+    } catch (const AppError& e) {
+        QVERIFY2(e.description().contains("User preparer was deleted by an administrator"), qPrintable(e.description()));
+    }
+    QCOMPARE(stateOf(), before);
+}
+
+// An administrator who renames himself, or changes his own full name, in the user manager goes on
+// under the new name: his next store is his as he is now called.
+void tst_SessionRights::renamedHimselfGoesOn()
+{
+    RowFixture fx;
+    QVERIFY(Global::validateLogin(Global::mainDatabasePath, "admin", "admin"));
+    UserAccount self = *UserStore::load(1);
+    self.userName = QStringLiteral("chief");
+    self.fullName = QStringLiteral("Alex Morgan-Reyes");
+    UserStore::update(self, QString());
+    QCOMPARE(Global::userName, QStringLiteral("chief"));
+    GLAccount account;
+    account.initialize("", "9980", "Suspense", "", "", "A", "L", "", "", "", "", "");
+    account.store();
+    QCOMPARE(fx.value("SELECT ActivityUser FROM GLAccountAudit WHERE glacctnbr = '9980'").toString(),
+             QStringLiteral("chief"));
 }
 
 // The same user in the middle of a store at another desk holds his row as this store's check does:
@@ -289,7 +461,7 @@ void tst_SessionRights::sameUserElsewhereDoesNotWait()
 {
     if (!TestDb::onServer())
         QSKIP("a file's writer holds the whole file: stores on it take turns");
-    ModelFixture fx(true);
+    RowFixture fx;
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
     auto balance = balanceOf(10);
     balance->setPreparedBy(Global::reportName);

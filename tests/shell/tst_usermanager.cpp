@@ -278,7 +278,10 @@ void tst_UserManager::administratorsStay()
     QFETCH(QString, loggedInId);
     QFETCH(QString, message);
     AdminSession s;
-    Global::userID = loggedInId; // the administrator seen from a session that is not his
+    // The administrator seen from a session that is not his: that user's, as his row names him.
+    Global::userID = loggedInId;
+    Global::userName = s.value("SELECT UserName FROM Users WHERE UserId = ?", {loggedInId}).toString();
+    Global::reportName = s.value("SELECT rptname FROM Users WHERE UserId = ?", {loggedInId}).toString();
     frmUserManager w;
     pick(w, "admin");
     child<QComboBox>(w, "cmbRole")->setEditText("USER");

@@ -57,7 +57,7 @@ void tst_FileChooser::listingKeepsTheDatabaseLock()
     DesktopSeams::install();
     Global::mainDatabasePath = TestDb::emptyMain(seams.folder());
     const QString path = Global::mainDatabasePath;
-    Global::executeSQL("INSERT INTO Company (CompanyName) VALUES ('Before')");
+    Db::exec(Global::getConnection(), "INSERT INTO Company (CompanyName) VALUES ('Before')");
     QVERIFY(FileLocks::heldByThisProcess(path)); // the condition the test is about
 
     bool listed = false;
@@ -72,7 +72,7 @@ void tst_FileChooser::listingKeepsTheDatabaseLock()
     QCOMPARE(FileLocks::runOtherProgram(path, "SELECT 1"), QStringLiteral("1"));
     QVERIFY(QFile::exists(path + "-wal"));
     // ... and what the program writes next is in the file.
-    Global::executeSQL("INSERT INTO Company (CompanyName) VALUES ('After')");
+    Db::exec(Global::getConnection(), "INSERT INTO Company (CompanyName) VALUES ('After')");
     QCOMPARE(FileLocks::runOtherProgram(path, "SELECT count(*) FROM Company WHERE CompanyName = 'After'"),
              QStringLiteral("1"));
 }
