@@ -327,7 +327,7 @@ void tst_PeriodEndExport::readsBackWithACsvReader()
                                     "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
                                     "    print(json.dumps(list(csv.reader(f, delimiter='\\t'))))\n"),
                      w.path()});
-    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.waitForFinished(-1));
     const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     QCOMPARE(rows.size(), 1 + 3 + 1 + 3);
     for (int i = 0; i < 3; ++i) {

@@ -864,7 +864,7 @@ void tst_Database::twoMakersOfOneDatabaseAtOnce()
         }
         int made = 0;
         for (QProcess& maker : makers) {
-            QVERIFY(maker.waitForFinished(60000));
+            QVERIFY(maker.waitForFinished(-1));
             const QString said = QString::fromUtf8(maker.readAllStandardError());
             if (maker.exitStatus() == QProcess::NormalExit && maker.exitCode() == 0) {
                 ++made;

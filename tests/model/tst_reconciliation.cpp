@@ -306,7 +306,8 @@ void startRacer(QProcess& program, const QStringList& args)
     program.start(QCoreApplication::applicationFilePath());
 }
 
-// The program's next line, once it wrote one; what is left when it ended first.
+// The program's next line, once it wrote one; what it left unfinished when it ended first;
+// "(silent)" when it wrote nothing for minutes.
 QByteArray lineOf(QProcess& program)
 {
     if (!QTest::qWaitFor([&] { return program.canReadLine() || program.state() == QProcess::NotRunning; }, 120000))

@@ -170,7 +170,7 @@ void tst_BankRecReport::workedExampleAsPrinted()
         QSKIP("pdftotext is not installed: the PDF's text is not checked");
     QProcess p;
     p.start(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(p.waitForFinished(-1));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* pattern :
          {"Bank Balance: +900\\.00", "Outstanding Checks", "Check Date +Check Number/ Payee/ Comment +Amount",

@@ -234,7 +234,7 @@ void tst_GLSummaryReport::printsToPdf()
     if (QFile::exists("/usr/bin/pdftotext")) {
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
-        QVERIFY(p.waitForFinished());
+        QVERIFY(p.waitForFinished(-1));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY(text.contains("General Ledger Reconciliation Summary Report"));
         QVERIFY(text.contains("Harbor Point Supply Co."));

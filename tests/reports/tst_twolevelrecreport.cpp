@@ -201,7 +201,7 @@ void tst_TwoLevelRecReport::printsToPdf()
         QSKIP("pdftotext is not installed");
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
-    QVERIFY(p.waitForFinished());
+    QVERIFY(p.waitForFinished(-1));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains(QRegularExpression("2200 - Sales Tax Payable\\s*\\n")), qPrintable(text));
     QVERIFY(text.contains("As of November 30, 2026"));

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <QVariant>
 
 namespace TestDb {
@@ -114,21 +115,19 @@ QString documents(const QString& folder, const QString& name)
 
 QString tutorial(const QString& folder)
 {
-    if (onServer()) {
-        // Made once in a run and copied for each test: the server copies a database in a fraction
-        // of the time the tutorial's statements take to make it.
-        static const QStringList made = [&] {
-            const QStringList pair{newDatabase(folder, QStringLiteral("tutorial.db")),
-                                   newDatabase(folder, QStringLiteral("tutorial-docs.db"))};
-            Schema::createTutorialDatabases(pair.at(0), pair.at(1));
-            return pair;
-        }();
-        const QString mainPath = copyOf(made.at(0), folder, QStringLiteral("tutorial.db"));
-        setDocumentsLocation(mainPath, copyOf(made.at(1), folder, QStringLiteral("tutorial-docs.db")));
-        return mainPath;
-    }
-    const QString mainPath = newDatabase(folder, QStringLiteral("tutorial.db"));
-    Schema::createTutorialDatabases(mainPath, newDatabase(folder, QStringLiteral("tutorial-docs.db")));
+    // Made once in a run and copied for each test: a file, or a database on the server, is copied
+    // in a fraction of the time the tutorial's statements and its users' password hashes take.
+    static QTemporaryDir run; // the files' pair, for as long as the run lasts
+    static const QStringList made = [&] {
+        const QString in = onServer() ? folder : run.path();
+        const QStringList pair{newDatabase(in, QStringLiteral("tutorial.db")),
+                               newDatabase(in, QStringLiteral("tutorial-docs.db"))};
+        Schema::createTutorialDatabases(pair.at(0), pair.at(1));
+        Db::close(pair.at(1)); // nobody has either open: a file's copy is the whole database
+        return pair;
+    }();
+    const QString mainPath = copyOf(made.at(0), folder, QStringLiteral("tutorial.db"));
+    setDocumentsLocation(mainPath, copyOf(made.at(1), folder, QStringLiteral("tutorial-docs.db")));
     return mainPath;
 }
 
