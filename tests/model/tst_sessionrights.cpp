@@ -13,7 +13,6 @@
 #include "reconcilingitem.h"
 #include "userstore.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -49,8 +48,8 @@ private:
 
 namespace {
 
-// One row's database: the tutorial pair, made once in the run and copied for each row (making it
-// takes longer than all the rest of a row), with the shared connection to it.
+// One row's database: a copy of the tutorial pair (TestDb makes it once in the run), with the
+// shared connection to it.
 struct RowFixture
 {
     TestSeams seams;
@@ -58,27 +57,10 @@ struct RowFixture
 
     RowFixture()
     {
-        Global::mainDatabasePath = tutorialCopy(seams.folder());
+        Global::mainDatabasePath = TestDb::tutorial(seams.folder());
         db = Global::getConnection();
     }
     QVariant value(const QString& sql, const QVariantList& values = {}) const { return Db::scalar(db, sql, values); }
-
-    // The server copies its own made-once tutorial; a file is copied here.
-    static QString tutorialCopy(const QString& folder)
-    {
-        if (TestDb::onServer())
-            return TestDb::tutorial(folder);
-        static QTemporaryDir made;
-        static const QString main = [] {
-            const QString path = TestDb::tutorial(made.path());
-            Db::closeAll(); // all of it in the files, none left in a journal
-            return path;
-        }();
-        const QString copy = TestDb::copyOf(main, folder, QStringLiteral("tutorial.db"));
-        TestDb::setDocumentsLocation(
-            copy, TestDb::copyOf(made.filePath(QStringLiteral("tutorial-docs.db")), folder, QStringLiteral("tutorial-docs.db")));
-        return copy;
-    }
 };
 
 // Made while the user still has his rights (what his window loaded); returns his store.
