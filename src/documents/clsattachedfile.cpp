@@ -6,6 +6,7 @@
 #include "db.h"
 #include "documentfiles.h"
 #include "documentsdatabase.h"
+#include "documentsshown.h"
 #include "documentslocation.h"
 #include "glaccount.h"
 #include "global.h"
@@ -261,6 +262,8 @@ clsAttachedFile::RowStore clsAttachedFile::storeRow(int kind, qint32 accountId, 
                               DateRules::toDb(m_closeDate), today(), Db::text(Global::loginName())});
         row.audited = false;
         Persistence::storeRow(tx, true, row);
+        // What this user attaches is no change by another to a reconciliation he signs.
+        DocumentsShown::noteAdded(m_docPath);
     }
     // What this user now knows the row to hold, read while his write holds it.
     QSqlQuery q = Db::exec(db,
@@ -296,6 +299,7 @@ void clsAttachedFile::removeRow() const
         }
     }
     tx.commit();
+    DocumentsShown::noteRemoved(m_docPath);
 }
 
 Persistence::Conflict clsAttachedFile::conflict() const
