@@ -121,7 +121,7 @@ WrittenContents::Written clsAttachedFile::SaveAttachedDocToDB(const QString& doc
             Db::ValueWriter content = DocumentsDatabase::contentWriter(tx, docName, size);
             std::optional<DocumentFiles::Writer> copyOut;
             if (!haveCopy)
-                copyOut.emplace(copy);
+                copyOut.emplace(copy, FileAccess::OwnerOnly);
             DocumentFiles::readPieces(from, size, [&](const char* data, qint64 n) {
                 content.write(data, n);
                 if (copyOut)
