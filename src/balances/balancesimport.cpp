@@ -220,8 +220,8 @@ void createSchemaIniFileIfNecessary(const QString& folder)
     const QString path = folder + QStringLiteral("/schema.ini");
     if (QFileInfo::exists(path))
         return;
-    const QString reason =
-        writeWholeFile(path, BalanceFileReader::schemaIniSection(QStringLiteral("__balances.csv")), FileAccess::OwnerOnly);
+    const QString reason = writeWholeFile(
+        path, BalanceFileReader::schemaIniSection(QStringLiteral("__balances.csv")), FileAccess::OwnerOnly);
     if (!reason.isEmpty())
         throw importError(QStringLiteral("PeriodEndBalancesDialog.createSchemaIniFileIfNecessary"),
                           QStringLiteral("Unable to create the 'schema.ini' file in the import directory ") +

@@ -132,8 +132,8 @@ Writer::Writer(const QString& path, FileAccess access) : m_file(path)
     if (access == FileAccess::OwnerOnly) {
         const QString reason = OwnFiles::claim(m_file.handle());
         if (!reason.isEmpty())
-            throw fileError(QStringLiteral("write"),
-                            QStringLiteral("The file '%1' could not be written: %2").arg(shown(m_file.fileName()), reason));
+            throw fileError(QStringLiteral("write"), QStringLiteral("The file '%1' could not be written: %2")
+                                                         .arg(shown(m_file.fileName()), reason));
     }
 }
 

@@ -21,7 +21,8 @@ const QString kShown = QStringLiteral(
     "OR AmortizableItemId IN (SELECT AmortizableItemID FROM AmortizableItem WHERE glAcctID = ? AND "
     "openDate <= ? AND (endDate >= ? OR endDate IS NULL)))");
 
-QSqlQuery shownNow(const QSqlDatabase& db, const QVariant& accountId, const QString& date, const QString& ending)
+QSqlQuery shownNow(const QSqlDatabase& db, const QVariant& accountId, const QString& date,
+                   const QString& ending)
 {
     const QVariant day = DateRules::toDb(date);
     return Db::exec(db, kShown + ending, {accountId, day, day, accountId, day, day, accountId, day, day});
@@ -30,7 +31,8 @@ QSqlQuery shownNow(const QSqlDatabase& db, const QVariant& accountId, const QStr
 // A document as the attachment lists name it: by the name of the file picked, else its stored name.
 QString nameOf(const QString& docPath, const QString& fileSource)
 {
-    const QString name = fileSource.size() < 4 ? fileSource : fileSource.mid(fileSource.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name =
+        fileSource.size() < 4 ? fileSource : fileSource.mid(fileSource.lastIndexOf(QLatin1Char('/')) + 1);
     return name.isEmpty() ? docPath : name;
 }
 
@@ -77,8 +79,8 @@ DocumentsShown DocumentsShown::read(const QSqlDatabase& db, const QString& accou
     return shown;
 }
 
-std::optional<DocumentsShown::Change> DocumentsShown::firstChange(const QSqlDatabase& db, const QVariant& accountId,
-                                                                   const QString& date) const
+std::optional<DocumentsShown::Change>
+DocumentsShown::firstChange(const QSqlDatabase& db, const QVariant& accountId, const QString& date) const
 {
     if (!m_read || accountId.isNull())
         return std::nullopt;
@@ -101,7 +103,8 @@ std::optional<DocumentsShown::Change> DocumentsShown::firstChange(const QSqlData
     for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
         // Still stored but no longer among the shown: its item went, which the items tell.
         if (ownSince(m_mark, it.key(), false) ||
-            Db::scalar(db, QStringLiteral("SELECT 1 FROM AttachedDocument WHERE DocPath = ?"), {it.key()}).isValid())
+            Db::scalar(db, QStringLiteral("SELECT 1 FROM AttachedDocument WHERE DocPath = ?"), {it.key()})
+                .isValid())
             continue;
         return Change{false, subject(it.value()), QString()};
     }

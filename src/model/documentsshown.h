@@ -33,7 +33,8 @@ public:
     // Inside the sign-off's transaction: the first document another user added or deleted since
     // the window opened, none when they are as shown. On a server the documents found stay locked
     // until the transaction ends.
-    std::optional<Change> firstChange(const QSqlDatabase& db, const QVariant& accountId, const QString& date) const;
+    std::optional<Change> firstChange(const QSqlDatabase& db, const QVariant& accountId,
+                                      const QString& date) const;
 
     // This program's user attached or removed the document (its stored name).
     static void noteAdded(const QString& docPath);
@@ -42,5 +43,5 @@ public:
 private:
     bool m_read = false;
     QHash<QString, QString> m_names; // stored name -> the name of the file the user picked
-    qsizetype m_mark = 0;           // how many own changes were noted before the window opened
+    qsizetype m_mark = 0;            // how many own changes were noted before the window opened
 };

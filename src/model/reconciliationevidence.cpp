@@ -167,6 +167,7 @@ void ReconciliationEvidence::lockAndRequireAsShown(const QSqlDatabase& db, const
         compare(db, shown, now, QStringLiteral("AmortizableItemAudit"), QStringLiteral("AmortizationAudit"));
     }
     if (const auto change = m_documents.firstChange(db, accountId, date))
-        throw refused(change->added ? AppError::ChangedMeanwhile : AppError::DeletedMeanwhile, change->subject,
-                      change->added ? QStringLiteral("added") : QStringLiteral("deleted"), change->by);
+        throw refused(change->added ? AppError::ChangedMeanwhile : AppError::DeletedMeanwhile,
+                      change->subject, change->added ? QStringLiteral("added") : QStringLiteral("deleted"),
+                      change->by);
 }

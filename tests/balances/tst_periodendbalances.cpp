@@ -426,7 +426,8 @@ void tst_PeriodEndBalances::importThroughTheDialogs()
     // The copies are the user's alone, whatever the umask, in a folder an older version left open.
     const mode_t umaskBefore = ::umask(022);
     const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
-    const QString importFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Corvantis/import";
+    const QString importFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Corvantis/import";
     QVERIFY(QDir().mkpath(importFolder));
     QVERIFY(QFile::setPermissions(importFolder, QFileDevice::Permissions(0x7755)));
     PeriodEndBalancesDialog d;
@@ -465,8 +466,9 @@ void tst_PeriodEndBalances::importThroughTheDialogs()
     }();
     QCOMPARE(schema, QByteArray("[__balances.csv]\r\nColNameHeader = False\r\nCol1=AccountNumber Text\r\nCol2=Amount Text\r\n"));
     for (const QString& name : {QString("/__balances.CSV"), QString("/schema.ini")})
-        QCOMPARE(QFileInfo(importFolder + name).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                   QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFileInfo(importFolder + name).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
     for (const QString& folder : {importFolder, QFileInfo(importFolder).absolutePath()})
         QCOMPARE(QFileInfo(folder).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ExeOwner | QFileDevice::ReadUser |

@@ -152,10 +152,10 @@ void tst_AttachedFiles::saveWritesContentsCopyAndRow_data()
     QTest::newRow("amortizable item") << 0 << -2 << 42 << QString() << QString() << false << false;
     QTest::newRow("reconciling item") << 1 << 42 << -2 << u"01/15/2024"_qs << QString() << false << false;
     QTest::newRow("account") << 2 << -2 << -2 << u"01/31/2024"_qs << u"12/31/2024"_qs << false << false;
-    QTest::newRow("account, after a server restart") << 2 << -2 << -2 << u"01/31/2024"_qs << u"12/31/2024"_qs << true
-                                                     << false;
-    QTest::newRow("account, in folders an older version made") << 2 << -2 << -2 << u"01/31/2024"_qs << QString()
-                                                               << false << true;
+    QTest::newRow("account, after a server restart")
+        << 2 << -2 << -2 << u"01/31/2024"_qs << u"12/31/2024"_qs << true << false;
+    QTest::newRow("account, in folders an older version made")
+        << 2 << -2 << -2 << u"01/31/2024"_qs << QString() << false << true;
 }
 
 void tst_AttachedFiles::saveWritesContentsCopyAndRow()

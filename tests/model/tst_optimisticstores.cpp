@@ -221,7 +221,8 @@ clsAttachedfileList documentsOf(const GLAccount& account, int kind)
     files.setAccountId(account.getID().toInt(), account.getNumber());
     files.setItemType(kind);
     if (kind == 1)
-        files.setRecItemId(Db::scalar(Global::getConnection(), "SELECT min(RecItemId) FROM ReconcilingItem WHERE glAcctID = ?",
+        files.setRecItemId(Db::scalar(Global::getConnection(),
+                                      "SELECT min(RecItemId) FROM ReconcilingItem WHERE glAcctID = ?",
                                       {account.getID().toInt()})
                                .toInt());
     files.setDocCheckDate(kDate);
@@ -378,17 +379,17 @@ void tst_OptimisticStores::staleStore_data()
     }) << "SELECT count(*) FROM ReconcilingItem" << QVariant(qint64(0))
         << "The reconciling item \"Broker fee\" was deleted by Robin Chen at 09:48";
 
-    QTest::newRow("sign-off over a document added to the account") << signOffOverDocument(2)
-        << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(1))
+    QTest::newRow("sign-off over a document added to the account")
+        << signOffOverDocument(2) << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(1))
         << "The document \"statement.pdf\" was added by Robin Chen on 12/09/2026 after you opened it";
-    QTest::newRow("sign-off over a document added to an item") << signOffOverDocument(1)
-        << "SELECT count(*) FROM AttachedDocument WHERE RecItemId > 0" << QVariant(qint64(1))
-        << "The document \"statement.pdf\" was added by Robin Chen";
-    QTest::newRow("sign-off over a deleted document of the account") << signOffOverDocument(2, true)
-        << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(0))
+    QTest::newRow("sign-off over a document added to an item")
+        << signOffOverDocument(1) << "SELECT count(*) FROM AttachedDocument WHERE RecItemId > 0"
+        << QVariant(qint64(1)) << "The document \"statement.pdf\" was added by Robin Chen";
+    QTest::newRow("sign-off over a deleted document of the account")
+        << signOffOverDocument(2, true) << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(0))
         << "The document \"statement.pdf\" was deleted by another user after you opened it";
-    QTest::newRow("sign-off over a deleted document of an item") << signOffOverDocument(1, true)
-        << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(0))
+    QTest::newRow("sign-off over a deleted document of an item")
+        << signOffOverDocument(1, true) << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(0))
         << "The document \"statement.pdf\" was deleted by another user";
 
     QTest::newRow("balance after another program's write") << Scenario([](Fixture& fx) {
@@ -639,8 +640,8 @@ void tst_OptimisticStores::staleStore()
     QCOMPARE(fx.auditRows(), audits);
 }
 
-// What the reconciliation itself changed in what it shows, its documents too, is what its signer saw: the sign-off is
-// stored, and still refused once another user changes one of the same items.
+// What the reconciliation itself changed in what it shows, its documents too, is what its signer
+// saw: the sign-off is stored, and still refused once another user changes one of the same items.
 void tst_OptimisticStores::signOffOverOwnChanges()
 {
     Fixture fx;
