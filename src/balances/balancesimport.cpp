@@ -6,6 +6,7 @@
 #include "glaccountbalance.h"
 #include "glaccountbalancelist.h"
 #include "global.h"
+#include "ownfiles.h"
 #include "samename.h"
 #include "wholefile.h"
 
@@ -184,9 +185,10 @@ namespace BalancesImport {
 QString importFolder()
 {
     const QString folder = Global::getAppDataFolder() + QStringLiteral("/import");
-    if (!QDir().mkpath(folder))
+    const QString problem = OwnFiles::folder(folder, QStringLiteral("import folder"));
+    if (!problem.isEmpty())
         throw importError(QStringLiteral("PeriodEndBalancesDialog.copySelectedImportFileToImportDirectory"),
-                          QStringLiteral("Could not create the import folder '%1'.").arg(native(folder)));
+                          problem);
     return folder;
 }
 
@@ -210,6 +212,9 @@ QString copySelectedImportFileToImportDirectory(const QString& path)
         QTemporaryFile copy(folder + QStringLiteral("/__balances.XXXXXX"));
         if (!copy.open())
             throw importError(QStringLiteral("QTemporaryFile"), copy.errorString());
+        const QString unclaimed = OwnFiles::claim(copy.handle());
+        if (!unclaimed.isEmpty())
+            throw importError(QStringLiteral("QTemporaryFile"), unclaimed);
         char buffer[1 << 16];
         for (;;) {
             const qint64 n = source.read(buffer, sizeof buffer);
@@ -238,8 +243,8 @@ void createSchemaIniFileIfNecessary(const QString& folder)
     const QString path = folder + QStringLiteral("/schema.ini");
     if (QFileInfo::exists(path))
         return;
-    const QString reason =
-        writeWholeFile(path, BalanceFileReader::schemaIniSection(QStringLiteral("__balances.csv")));
+    const QString reason = writeWholeFile(
+        path, BalanceFileReader::schemaIniSection(QStringLiteral("__balances.csv")), FileAccess::OwnerOnly);
     if (!reason.isEmpty())
         throw importError(QStringLiteral("PeriodEndBalancesDialog.createSchemaIniFileIfNecessary"),
                           QStringLiteral("Unable to create the 'schema.ini' file in the import directory ") +

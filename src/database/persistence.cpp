@@ -37,20 +37,6 @@ QVariantList valuesOf(const StoredTable& table, const QStringList& names, const 
     return out;
 }
 
-// The user's name as the Users table holds it: his full name when he has one, else his login
-// name as stored; the audit's text when no user has that name.
-QString userNameOf(const QSqlDatabase& db, const QString& loginName)
-{
-    QSqlQuery q = Db::exec(db, QStringLiteral("SELECT UserName, rptname FROM Users ORDER BY UserId"));
-    while (q.next()) {
-        if (!SameName::sameUser(Db::textOf(q.value(0)), loginName))
-            continue;
-        const QString fullName = Db::textOf(q.value(1)).trimmed();
-        return fullName.isEmpty() ? Db::textOf(q.value(0)) : fullName;
-    }
-    return loginName;
-}
-
 } // namespace
 
 // "UPDATE table SET a = v.column1 FROM (VALUES ...) AS v WHERE ...": the update's statement around
@@ -133,6 +119,18 @@ void removeRow(const QSqlDatabase& db, const Row& row)
         refuseStale(db, row);
     if (row.audited && t.audited())
         writeAudits(db, t, {row.auditValues.value_or(row.loaded.value_or(row.values))}, {Delete});
+}
+
+QString userNameOf(const QSqlDatabase& db, const QString& loginName)
+{
+    QSqlQuery q = Db::exec(db, QStringLiteral("SELECT UserName, rptname FROM Users ORDER BY UserId"));
+    while (q.next()) {
+        if (!SameName::sameUser(Db::textOf(q.value(0)), loginName))
+            continue;
+        const QString fullName = Db::textOf(q.value(1)).trimmed();
+        return fullName.isEmpty() ? Db::textOf(q.value(0)) : fullName;
+    }
+    return loginName;
 }
 
 QString lastChangeBy(const QSqlDatabase& db, const QString& auditTable, const QStringList& columns,

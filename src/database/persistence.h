@@ -104,6 +104,9 @@ struct Conflict
     QString reopen;
 };
 
+// The user's name as the Users table holds it: his full name when he has one, else his login
+// name as stored; the given text when no user has that name.
+QString userNameOf(const QSqlDatabase& db, const QString& loginName);
 // Who made the newest audit row of `auditTable` whose `columns` hold `values` (of the given
 // activity, when one is given), and when: "Robin Chen at 09:48", with the date when it was not
 // today. The user is named as the Users table holds him (his full name when he has one); empty

@@ -7,6 +7,7 @@
 #include "documentfiles.h"
 #include "documentsdatabase.h"
 #include "documentslocation.h"
+#include "documentsshown.h"
 #include "glaccount.h"
 #include "global.h"
 #include "modutility.h"
@@ -120,7 +121,7 @@ WrittenContents::Written clsAttachedFile::SaveAttachedDocToDB(const QString& doc
             Db::ValueWriter content = DocumentsDatabase::contentWriter(tx, docName, size);
             std::optional<DocumentFiles::Writer> copyOut;
             if (!haveCopy)
-                copyOut.emplace(copy);
+                copyOut.emplace(copy, FileAccess::OwnerOnly);
             DocumentFiles::readPieces(from, size, [&](const char* data, qint64 n) {
                 content.write(data, n);
                 if (copyOut)
@@ -261,6 +262,8 @@ clsAttachedFile::RowStore clsAttachedFile::storeRow(int kind, qint32 accountId, 
                               DateRules::toDb(m_closeDate), today(), Db::text(Global::loginName())});
         row.audited = false;
         Persistence::storeRow(tx, true, row);
+        // What this user attaches is no change by another to a reconciliation he signs.
+        DocumentsShown::noteAdded(m_docPath);
     }
     // What this user now knows the row to hold, read while his write holds it.
     QSqlQuery q = Db::exec(db,
@@ -296,6 +299,7 @@ void clsAttachedFile::removeRow() const
         }
     }
     tx.commit();
+    DocumentsShown::noteRemoved(m_docPath);
 }
 
 Persistence::Conflict clsAttachedFile::conflict() const

@@ -4,6 +4,7 @@
 #include "db.h"
 #include "global.h"
 #include "modutility.h"
+#include "ownfiles.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -121,12 +122,19 @@ void readPieces(const QString& path, qint64 size, const std::function<void(const
             QStringLiteral("The file '%1' changed while it was read. Please try again.").arg(shown(path)));
 }
 
-Writer::Writer(const QString& path) : m_file(path)
+Writer::Writer(const QString& path, FileAccess access) : m_file(path)
 {
     // Unbuffered: a buffered QSaveFile can report a commit as done after a short write (a
     // file-size limit), leaving a cut-off file; unbuffered, every short write is seen at once.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail();
+    // The new file is renamed over the target: its mode is the one the target gets.
+    if (access == FileAccess::OwnerOnly) {
+        const QString reason = OwnFiles::claim(m_file.handle());
+        if (!reason.isEmpty())
+            throw fileError(QStringLiteral("write"), QStringLiteral("The file '%1' could not be written: %2")
+                                                         .arg(shown(m_file.fileName()), reason));
+    }
 }
 
 void Writer::write(const char* data, qint64 size)

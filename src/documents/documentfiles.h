@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "wholefile.h"
+
 // The files behind attached documents: the file the user picked, the copies in the documents
 // folder and the copies saved elsewhere. Nothing here opens a file before knowing it is a regular
 // file (opening a FIFO would wait forever), and nothing is written in place: a new file is written
@@ -23,11 +25,12 @@ qint64 checkedSize(const QString& path, qint64 limit = -1);
 void readPieces(const QString& path, qint64 size, const std::function<void(const char*, qint64)>& take);
 
 // A new file written beside its target and renamed over it by commit(); dropped without commit,
-// it leaves nothing behind. Every failure raises AppError naming the file.
+// it leaves nothing behind. Every failure raises AppError naming the file. A copy in the documents
+// folder is its user's alone; one saved where the user says gets his umask.
 class Writer
 {
 public:
-    explicit Writer(const QString& path);
+    explicit Writer(const QString& path, FileAccess access = FileAccess::AsUmask);
     void write(const char* data, qint64 size);
     void commit();
 

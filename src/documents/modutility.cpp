@@ -67,14 +67,14 @@ bool ExtractDocumentFromDB(const QString& docName, const QString& folder)
     const bool stored = DocumentsDatabase::readContent(DocumentsDatabase::connection(), docName,
                                                        [&](const char* data, qint64 n) {
                                                            if (!copy)
-                                                               copy.emplace(target);
+                                                               copy.emplace(target, FileAccess::OwnerOnly);
                                                            copy->write(data, n);
                                                        });
     if (!stored)
         return false;
     // An empty document is an empty file.
     if (!copy)
-        copy.emplace(target);
+        copy.emplace(target, FileAccess::OwnerOnly);
     copy->commit();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "daterules.h"
 #include "db.h"
+#include "ownfiles.h"
 #include "passwordhash.h"
 #include "prompter.h"
 #include "samename.h"
@@ -459,18 +460,18 @@ QString getAppDataFolder()
 {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Corvantis");
-    if (!QDir().mkpath(folder))
-        throw AppError(AppError::DatabaseError, QStringLiteral("Global.getAppDataFolder"),
-                       QStringLiteral("Could not create the folder '%1'.").arg(nativePath(folder)));
+    const QString problem = OwnFiles::folder(folder);
+    if (!problem.isEmpty())
+        throw AppError(AppError::DatabaseError, QStringLiteral("Global.getAppDataFolder"), problem);
     return folder;
 }
 
 QString getAttachedDocFolder()
 {
     const QString folder = getAppDataFolder() + QStringLiteral("/AttachedDoc");
-    if (!QDir().mkpath(folder))
-        throw AppError(AppError::DatabaseError, QStringLiteral("Global.getAttachedDocFolder"),
-                       QStringLiteral("Could not create the folder '%1'.").arg(nativePath(folder)));
+    const QString problem = OwnFiles::folder(folder);
+    if (!problem.isEmpty())
+        throw AppError(AppError::DatabaseError, QStringLiteral("Global.getAttachedDocFolder"), problem);
     return folder;
 }
 

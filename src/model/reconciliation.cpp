@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "daterules.h"
 #include "glaccount.h"
+#include "global.h"
 #include "reconciliationkind.h"
 #include "typecode.h"
 
@@ -14,6 +15,7 @@ void ReconciliationBase::loadBalanceAndItems(const Account& account, const QStri
     m_balance = GLAccountBalance();
     m_balance.Load(account, date);
     m_items.Load(account ? account->getID() : QString(), date, QString());
+    m_documents = DocumentsShown::read(Global::getConnection(), account ? account->getID() : QString(), date);
     vouchForShown();
 }
 
@@ -21,6 +23,7 @@ ReconciliationEvidence ReconciliationBase::shownEvidence() const
 {
     ReconciliationEvidence shown;
     shown.addItems(m_items);
+    shown.setDocuments(m_documents);
     return shown;
 }
 
@@ -36,6 +39,7 @@ ReconciliationEvidence BankReconciliation::shownEvidence() const
     ReconciliationEvidence shown;
     for (const ReconcilingItemList* list : {&m_checks, &m_deposits, &m_bankFees, &m_nsfChecks, &m_others, &m_unbanked})
         shown.addItems(*list);
+    shown.setDocuments(m_documents);
     return shown;
 }
 

@@ -62,6 +62,7 @@ protected:
 
     GLAccountBalance m_balance;
     ReconcilingItemList m_items;
+    DocumentsShown m_documents; // as Load found them
 };
 
 // Subledger, list, calculated-balance and balance-only reconciliations: the items explain.

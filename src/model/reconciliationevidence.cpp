@@ -109,6 +109,11 @@ void ReconciliationEvidence::setPrepaidItems(const AmortizableItemList& items)
     m_prepaid = items;
 }
 
+void ReconciliationEvidence::setDocuments(const DocumentsShown& documents)
+{
+    m_documents = documents;
+}
+
 void ReconciliationEvidence::lockAndRequireAsShown(const QSqlDatabase& db, const QVariant& accountId,
                                                    const QString& date) const
 {
@@ -161,4 +166,8 @@ void ReconciliationEvidence::lockAndRequireAsShown(const QSqlDatabase& db, const
             now.append(shownPrepaid(*item));
         compare(db, shown, now, QStringLiteral("AmortizableItemAudit"), QStringLiteral("AmortizationAudit"));
     }
+    if (const auto change = m_documents.firstChange(db, accountId, date))
+        throw refused(change->added ? AppError::ChangedMeanwhile : AppError::DeletedMeanwhile,
+                      change->subject, change->added ? QStringLiteral("added") : QStringLiteral("deleted"),
+                      change->by);
 }

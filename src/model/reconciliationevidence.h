@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amortizableitemlist.h"
+#include "documentsshown.h"
 #include "reconcilingitemlist.h"
 
 #include <QList>
@@ -12,8 +13,9 @@ class QSqlDatabase;
 
 // What a reconciliation window showed its signer beside the balance: the reconciling items open
 // at the date and, for a prepaid account, the prepaid items with their schedules, each as it was
-// loaded. A sign-off vouches for all of it, so it is stored only while the stored items are still
-// these; the difference the signer saw is then the one the stored figures give.
+// loaded, and the documents of the account and of its items. A sign-off vouches for all of it, so
+// it is stored only while the stored items and documents are still these; the difference the
+// signer saw is then the one the stored figures give.
 //
 // It holds the window's own lists, shared, not copies of their items: what a sign-off compares is
 // what the window shows when it signs, and a window that shows thousands of items pays for the
@@ -24,16 +26,21 @@ public:
     // The items shown; a second list adds its items (the bank's lists by type).
     void addItems(const ReconcilingItemList& items);
     void setPrepaidItems(const AmortizableItemList& items);
+    // The documents as the window read them when it opened.
+    void setDocuments(const DocumentsShown& documents);
     // Nothing was shown beside the balance: a sign-off then vouches for the balance alone.
-    bool isEmpty() const { return !m_itemsShown && !m_prepaidShown; }
+    bool isEmpty() const { return !m_itemsShown && !m_prepaidShown && !m_documents.isRead(); }
 
-    // Inside the sign-off's transaction, before the balance is written: locks the account's row
-    // and the rows of the items shown until the transaction ends (a store or removal of any of
-    // them by another user waits, and one under way is waited for), then compares what is stored
-    // now with what was shown, in one query a table. Raises ChangedMeanwhile (DeletedMeanwhile
-    // for a removal) naming the first item, prepaid item or schedule another user added, changed
-    // or deleted since, who did it and when; nothing when the account's row is gone (the store
-    // says so next).
+    // Inside the sign-off's transaction, before the balance is written. On a server only (an
+    // SQLite write transaction holds the whole file already) it locks the account's row, then
+    // every row open at the date, shown or not: the reconciling items, for a prepaid account the
+    // prepaid items, and the documents of the account and of those items; until the transaction
+    // ends a store or removal of any of them by another user waits, and one under way is waited
+    // for. It then reloads the items through the lists, as the window loads them, and compares
+    // them item by item with what was shown, and the documents with those read when the window
+    // opened. Raises ChangedMeanwhile (DeletedMeanwhile for a removal) naming the first item,
+    // prepaid item, schedule or document another user added, changed or deleted since, who did it
+    // and when; nothing when the account's row is gone (the store says so next).
     void lockAndRequireAsShown(const QSqlDatabase& db, const QVariant& accountId, const QString& date) const;
 
 private:
@@ -53,4 +60,5 @@ private:
     bool m_prepaidShown = false;
     QList<ReconcilingItemList> m_items;
     AmortizableItemList m_prepaid;
+    DocumentsShown m_documents;
 };

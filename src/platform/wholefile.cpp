@@ -1,5 +1,7 @@
 #include "wholefile.h"
 
+#include "ownfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +78,7 @@ QString specialFileReason()
     return QStringLiteral("it is not a regular file but a device, a pipe or a folder, which is not replaced");
 }
 
-QString writeWholeFile(const QString& path, const QByteArray& bytes)
+QString writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     if (path.isEmpty())
         return reasonOf(ENOENT);
@@ -115,8 +117,10 @@ QString writeWholeFile(const QString& path, const QByteArray& bytes)
             return QStringLiteral("the folder %1 does not take new files").arg(QDir::toNativeSeparators(folder));
         return reasonOf(error);
     }
-    QString reason = writeAll(fd, bytes);
-    if (reason.isEmpty() && exists && ::fchmod(fd, mode) != 0)
+    QString reason = access == FileAccess::OwnerOnly ? OwnFiles::claim(fd) : QString();
+    if (reason.isEmpty())
+        reason = writeAll(fd, bytes);
+    if (reason.isEmpty() && access == FileAccess::AsUmask && exists && ::fchmod(fd, mode) != 0)
         reason = reasonOf(errno);
     if (reason.isEmpty() && ::fsync(fd) != 0)
         reason = reasonOf(errno);

@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 // The balances editor and its import: what the grid and its total show is what OK stores, OK keeps
 // what other users saved meanwhile, and an import either applies every good row or changes nothing.
@@ -450,6 +451,13 @@ void tst_PeriodEndBalances::importNamesOneAccount()
 void tst_PeriodEndBalances::importThroughTheDialogs()
 {
     ModelFixture f(true);
+    // The copies are the user's alone, whatever the umask, in a folder an older version left open.
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
+    const QString importFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Corvantis/import";
+    QVERIFY(QDir().mkpath(importFolder));
+    QVERIFY(QFile::setPermissions(importFolder, QFileDevice::Permissions(0x7755)));
     PeriodEndBalancesDialog d;
     d.initialize(kEmptyMonth);
     const QString file = writeFile(f.seams.folder(), "BAL.CSV", "1010,1234.567\r\n1020,-20\r\n9999,5\r\n");
@@ -485,6 +493,14 @@ void tst_PeriodEndBalances::importThroughTheDialogs()
         return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
     }();
     QCOMPARE(schema, QByteArray("[__balances.csv]\r\nColNameHeader = False\r\nCol1=AccountNumber Text\r\nCol2=Amount Text\r\n"));
+    for (const QString& name : {QString("/__balances.CSV"), QString("/schema.ini")})
+        QCOMPARE(QFileInfo(importFolder + name).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
+    for (const QString& folder : {importFolder, QFileInfo(importFolder).absolutePath()})
+        QCOMPARE(QFileInfo(folder).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                      QFileDevice::WriteUser | QFileDevice::ExeUser);
     d.findChild<QPushButton*>("OKButton")->click();
     QCOMPARE(storedUnits(f, "1010", "2020-01-31"), 12345600);
 }

@@ -13,7 +13,9 @@
 #include "valuestream.h"
 #include "wholefile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -64,6 +66,13 @@ clsAttachedfileList listWith(int kind, const QString& source, const QString& ope
     list.AddFile(modUtility::GetUniqueFileName(source), QStringLiteral("He said \"hi\"; O'Neil \\ %_ é"),
                  source, open, close);
     return list;
+}
+
+// The permission bits of a file or folder.
+unsigned modeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
 }
 
 QString raised(const std::function<void()>& work)
@@ -139,10 +148,14 @@ void tst_AttachedFiles::saveWritesContentsCopyAndRow_data()
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("close");
     QTest::addColumn<bool>("restarted"); // the server ended every session before the attach
-    QTest::newRow("amortizable item") << 0 << -2 << 42 << QString() << QString() << false;
-    QTest::newRow("reconciling item") << 1 << 42 << -2 << u"01/15/2024"_qs << QString() << false;
-    QTest::newRow("account") << 2 << -2 << -2 << u"01/31/2024"_qs << u"12/31/2024"_qs << false;
-    QTest::newRow("account, after a server restart") << 2 << -2 << -2 << u"01/31/2024"_qs << u"12/31/2024"_qs << true;
+    QTest::addColumn<bool>("openFolders"); // an older version made the folders readable by all
+    QTest::newRow("amortizable item") << 0 << -2 << 42 << QString() << QString() << false << false;
+    QTest::newRow("reconciling item") << 1 << 42 << -2 << u"01/15/2024"_qs << QString() << false << false;
+    QTest::newRow("account") << 2 << -2 << -2 << u"01/31/2024"_qs << u"12/31/2024"_qs << false << false;
+    QTest::newRow("account, after a server restart")
+        << 2 << -2 << -2 << u"01/31/2024"_qs << u"12/31/2024"_qs << true << false;
+    QTest::newRow("account, in folders an older version made")
+        << 2 << -2 << -2 << u"01/31/2024"_qs << QString() << false << true;
 }
 
 void tst_AttachedFiles::saveWritesContentsCopyAndRow()
@@ -153,7 +166,17 @@ void tst_AttachedFiles::saveWritesContentsCopyAndRow()
     QFETCH(QString, open);
     QFETCH(QString, close);
     QFETCH(bool, restarted);
+    QFETCH(bool, openFolders);
     DocumentsFixture fx;
+    // However permissive the umask, what the program keeps is its user's alone.
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
+    const QString dataFolder = QFileInfo(fx.folder()).absolutePath();
+    if (openFolders) {
+        QVERIFY(QDir().mkpath(fx.folder()));
+        for (const QString& folder : {dataFolder, fx.folder()})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    }
     const QString source = fx.file(u"statement.pdf"_qs, 2500000); // more than one piece
     clsAttachedfileList list = listWith(kind, source, open, close);
     const clsAttachedFile& file = list.getFiles().first();
@@ -166,6 +189,9 @@ void tst_AttachedFiles::saveWritesContentsCopyAndRow()
     const QByteArray original = fx.read(source);
     QCOMPARE(fx.content(file.getDocPath()), original);
     QCOMPARE(fx.read(fx.copyOf(file.getDocPath())), original);
+    QCOMPARE(modeOf(dataFolder), 0700u);
+    QCOMPARE(modeOf(fx.folder()), 0700u);
+    QCOMPARE(modeOf(fx.copyOf(file.getDocPath())), 0600u);
     QVERIFY(file.isDocumentInDB());
     // On a server the contents are kept as they are, so that each piece read back is read alone
     // rather than unpacked from the start.
@@ -176,6 +202,7 @@ void tst_AttachedFiles::saveWritesContentsCopyAndRow()
     QVERIFY(QFile::remove(fx.copyOf(file.getDocPath())));
     QVERIFY(modUtility::ExtractDocumentFromDB(file.getDocPath(), fx.folder()));
     QCOMPARE(fx.read(fx.copyOf(file.getDocPath())), original);
+    QCOMPARE(modeOf(fx.copyOf(file.getDocPath())), 0600u);
 
     QSqlQuery row = Db::exec(fx.db,
                              u"SELECT GLAcctId, RecItemId, AmortizableItemId, DocDesc, FileSource, OpenDate, "

@@ -8,6 +8,7 @@
 #include "glaccountbalance.h"
 #include "glaccountbalancelist.h"
 #include "modelfixture.h"
+#include "modutility.h"
 #include "persistence.h"
 #include "reconciliation.h"
 #include "reconcilingitem.h"
@@ -139,6 +140,13 @@ struct Fixture : ModelFixture
         Db::close(Global::mainDatabasePath);
         db = Global::getConnection();
     }
+    // A documents database named in the main one, and a file to attach.
+    QString documentFile()
+    {
+        Global::docDBPath = TestDb::documents(seams.folder());
+        TestDb::setDocumentsLocation(Global::mainDatabasePath, Global::docDBPath);
+        return TestDb::textFile(seams.folder(), "statement.pdf", "%PDF of November");
+    }
     std::shared_ptr<AmortizableItem> prepaid() const
     {
         auto item = std::make_shared<AmortizableItem>();
@@ -199,6 +207,53 @@ Scenario signOffOver(const std::function<void(const GLAccount& account)>& theirs
         auto mine = std::make_shared<PrepaidReconciliation>();
         mine->Load(fx.prepaidAccount(), kDate);
         fx.asRobinElsewhere([&] { theirs(*mine->balance().getGLAccount()); });
+        mine->balance().setApprovedBy("Pat Preparer");
+        mine->balance().setApprovedByDate("12/09/2026");
+        return [mine] { mine->balance().store(); };
+    };
+}
+
+// The documents of an account of a kind (2 the account's, 1 those of its first reconciling item),
+// as a list loads them.
+clsAttachedfileList documentsOf(const GLAccount& account, int kind)
+{
+    clsAttachedfileList files;
+    files.setAccountId(account.getID().toInt(), account.getNumber());
+    files.setItemType(kind);
+    if (kind == 1)
+        files.setRecItemId(Db::scalar(Global::getConnection(),
+                                      "SELECT min(RecItemId) FROM ReconcilingItem WHERE glAcctID = ?",
+                                      {account.getID().toInt()})
+                               .toInt());
+    files.setDocCheckDate(kDate);
+    files.initialize();
+    return files;
+}
+
+// This user opens account 1400's reconciliation and approves it after the other user, in a session
+// of his own, attached a document of the kind (2 to the account, 1 to its reconciling item), or
+// removed one this user had attached before he opened it.
+Scenario signOffOverDocument(int kind, bool removed = false)
+{
+    return [kind, removed](Fixture& fx) {
+        const auto account = fx.prepaidAccount();
+        const QString source = fx.documentFile();
+        const QString docPath = modUtility::GetUniqueFileName(source);
+        const auto attach = [&] {
+            clsAttachedfileList files = documentsOf(*account, kind);
+            files.AddFile(docPath, "Bank statement", source, "11/01/2026");
+            files.SaveFiles();
+        };
+        if (removed)
+            attach();
+        auto mine = std::make_shared<PrepaidReconciliation>();
+        mine->Load(account, kDate);
+        fx.asRobinElsewhere([&] {
+            if (removed)
+                documentsOf(*account, kind).DeleteFile(docPath);
+            else
+                attach();
+        });
         mine->balance().setApprovedBy("Pat Preparer");
         mine->balance().setApprovedByDate("12/09/2026");
         return [mine] { mine->balance().store(); };
@@ -323,6 +378,19 @@ void tst_OptimisticStores::staleStore_data()
         (*items.begin())->remove();
     }) << "SELECT count(*) FROM ReconcilingItem" << QVariant(qint64(0))
         << "The reconciling item \"Broker fee\" was deleted by Robin Chen at 09:48";
+
+    QTest::newRow("sign-off over a document added to the account")
+        << signOffOverDocument(2) << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(1))
+        << "The document \"statement.pdf\" was added by Robin Chen on 12/09/2026 after you opened it";
+    QTest::newRow("sign-off over a document added to an item")
+        << signOffOverDocument(1) << "SELECT count(*) FROM AttachedDocument WHERE RecItemId > 0"
+        << QVariant(qint64(1)) << "The document \"statement.pdf\" was added by Robin Chen";
+    QTest::newRow("sign-off over a deleted document of the account")
+        << signOffOverDocument(2, true) << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(0))
+        << "The document \"statement.pdf\" was deleted by another user after you opened it";
+    QTest::newRow("sign-off over a deleted document of an item")
+        << signOffOverDocument(1, true) << "SELECT count(*) FROM AttachedDocument" << QVariant(qint64(0))
+        << "The document \"statement.pdf\" was deleted by another user";
 
     QTest::newRow("balance after another program's write") << Scenario([](Fixture& fx) {
         auto mine = std::make_shared<GLAccountBalance>(fx.balance());
@@ -572,13 +640,24 @@ void tst_OptimisticStores::staleStore()
     QCOMPARE(fx.auditRows(), audits);
 }
 
-// What the reconciliation itself changed in what it shows is what its signer saw: the sign-off is
-// stored, and still refused once another user changes one of the same items.
+// What the reconciliation itself changed in what it shows, its documents too, is what its signer
+// saw: the sign-off is stored, and still refused once another user changes one of the same items.
 void tst_OptimisticStores::signOffOverOwnChanges()
 {
     Fixture fx;
+    const auto account = fx.prepaidAccount();
+    const QString source = fx.documentFile();
+    const QString shownDoc = modUtility::GetUniqueFileName(source);
+    clsAttachedfileList accountDocs = documentsOf(*account, 2);
+    accountDocs.AddFile(shownDoc, "Bank statement", source, "11/01/2026");
+    accountDocs.SaveFiles();
     PrepaidReconciliation mine;
-    mine.Load(fx.prepaidAccount(), kDate);
+    mine.Load(account, kDate);
+    // The window removes the account's document and attaches one to the item.
+    documentsOf(*account, 2).DeleteFile(shownDoc);
+    clsAttachedfileList itemDocs = documentsOf(*account, 1);
+    itemDocs.AddFile(modUtility::GetUniqueFileName(source), "Broker's note", source);
+    itemDocs.SaveFiles();
     ReconcilingItem& item = **mine.allItems().begin();
     item.setAmount("2025");
     item.store();

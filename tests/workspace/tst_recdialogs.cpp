@@ -572,6 +572,8 @@ void tst_RecDialogs::staleSave_data()
     QTest::newRow("S sign-off over an item changed meanwhile") << qint64(6) << QStringLiteral("item");
     QTest::newRow("C sign-off over an item changed meanwhile") << qint64(1) << QStringLiteral("item");
     QTest::newRow("A sign-off over a prepaid item changed meanwhile") << qint64(11) << QStringLiteral("prepaid");
+    QTest::newRow("S sign-off over a document attached meanwhile") << qint64(6) << QStringLiteral("document");
+    QTest::newRow("C sign-off over a document attached meanwhile") << qint64(1) << QStringLiteral("document");
 }
 
 void tst_RecDialogs::staleSave()
@@ -579,7 +581,8 @@ void tst_RecDialogs::staleSave()
     QFETCH(qint64, accountId);
     QFETCH(QString, change);
     const bool deleted = change == QStringLiteral("deleted");
-    const bool signs = change == QStringLiteral("item") || change == QStringLiteral("prepaid");
+    const bool document = change == QStringLiteral("document");
+    const bool signs = change == QStringLiteral("item") || change == QStringLiteral("prepaid") || document;
     Fixture fx;
     if (signs)
         Db::exec(fx.db, "UPDATE GLAccountBalance SET preparedBy = NULL, PreparedByDate = NULL, approvedBy = NULL, "
@@ -604,6 +607,13 @@ void tst_RecDialogs::staleSave()
         items.Load(account->getID(), kDate, QString());
         (*items.begin())->getAmount().add(ARCurrency::fromUnits(10000));
         (*items.begin())->store();
+    } else if (document) {
+        Db::exec(fx.db,
+                 "INSERT INTO AttachedDocument (GLAcctId, RecItemId, AmortizableItemId, DocPath, DocDesc, "
+                 "FileSource, OpenDate, CreateDate, CreateUser) VALUES (?, -2, -2, "
+                 "'{0A1B2C3D-0000-4000-8000-000000000001}.pdf', 'Statement', '/home/other/statement.pdf', "
+                 "'2000-01-01', '2024-03-15', 'other')",
+                 {accountId});
     } else if (change == QStringLiteral("prepaid")) {
         AmortizableItemList items;
         items.Load(account->getID(), kDate);
@@ -621,9 +631,11 @@ void tst_RecDialogs::staleSave()
 
     click(d.get(), "cmdOK");
     QCOMPARE(fx.seams.prompter.messages.size(), 1);
-    QVERIFY2(fx.seams.prompter.lastText().contains(deleted ? QStringLiteral(" was deleted by other at ")
-                                                           : QStringLiteral(" was changed by other at ")),
-             qPrintable(fx.seams.prompter.lastText()));
+    QString told = deleted ? QStringLiteral(" was deleted by other at ")
+                           : QStringLiteral(" was changed by other at ");
+    if (document)
+        told = QStringLiteral("The document \"statement.pdf\" was added by other on 03/15/2024");
+    QVERIFY2(fx.seams.prompter.lastText().contains(told), qPrintable(fx.seams.prompter.lastText()));
     QVERIFY(d->isVisible());
     QCOMPARE(d->baseRecPanel()->commentBox()->toPlainText(), QStringLiteral("explained"));
     QCOMPARE(fx.audits(accountId), audits);
@@ -635,9 +647,10 @@ void tst_RecDialogs::staleSave()
         // The sign-off stays ticked in the dialog, and is not stored.
         QVERIFY(prepared->isChecked());
         QVERIFY(fx.balanceColumn(accountId, QStringLiteral("preparedBy")).isNull());
-        QVERIFY2(fx.seams.prompter.lastText().contains(change == QStringLiteral("item") ? "The reconciling item "
-                                                                                        : "The prepaid item "),
-                 qPrintable(fx.seams.prompter.lastText()));
+        if (!document)
+            QVERIFY2(fx.seams.prompter.lastText().contains(
+                         change == QStringLiteral("item") ? "The reconciling item " : "The prepaid item "),
+                     qPrintable(fx.seams.prompter.lastText()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ctlattachedfiles.h"
 #include "dialogbehaviour.h"
 #include "glaccount.h"
+#include "global.h"
 #include "gridview.h"
 #include "recitemlistpanel.h"
 #include "recresources.h"
@@ -136,6 +137,7 @@ void RecDialogFrame::loadReconciliation(const std::shared_ptr<GLAccount>& accoun
 {
     m_glAccountBalance.Load(account, recDate);
     m_recItemListPanel->load(m_items, m_kind.itemTypeCode, *account, recDate, RecItemListPanel::Listed::EveryType);
+    m_documents = DocumentsShown::read(Global::getConnection(), account->getID(), recDate);
 }
 
 void RecDialogFrame::showDialog()
@@ -165,6 +167,7 @@ ReconciliationEvidence RecDialogFrame::shownEvidence()
 {
     ReconciliationEvidence shown;
     shown.addItems(m_recItemListPanel->getItems());
+    shown.setDocuments(m_documents);
     return shown;
 }
 

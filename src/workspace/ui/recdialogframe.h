@@ -71,7 +71,8 @@ protected:
 
     // Loads the balance and the items for the account and date and hands the items to the item
     // panel. By default: the balance, and every item of the account open at the date, whatever
-    // its type, so the dialog shows the same difference as the review grid and the reports.
+    // its type, so the dialog shows the same difference as the review grid and the reports; and
+    // the documents of the account and its items, which a sign-off vouches for too.
     virtual void loadReconciliation(const std::shared_ptr<GLAccount>& account, QString& recDate);
     // Shows the kind's own fields from the loaded balance (after the panels are filled).
     virtual void fillKindFields() {}
@@ -79,7 +80,7 @@ protected:
     // overflow, which the frame shows as such.
     virtual ARCurrency unidentifiedDifference();
     // What the dialog shows beside the balance, as its lists hold it now: what a sign-off vouches
-    // for. By default the item list.
+    // for. By default the item list and the documents as the dialog opened with them.
     virtual ReconciliationEvidence shownEvidence();
     // "Pre&view Report" and "&Print Report": the report of the balance and items as they stand,
     // stored or not.
@@ -113,6 +114,7 @@ private:
     std::shared_ptr<GLAccount> m_account;
     GLAccountBalance m_glAccountBalance;
     ReconcilingItemList m_items;
+    DocumentsShown m_documents;
     RecDialogTitlePanel* m_titlePanel;
     BaseRecPanel* m_baseRecPanel;
     QGridLayout* m_fields;
