@@ -1,11 +1,13 @@
 #include "accountfigures.h"
 #include "apperror.h"
+#include "clsattachedfilelist.h"
 #include "db.h"
 #include "glaccount.h"
 #include "global.h"
 #include "reconciliation.h"
 #include "reconciliationkind.h"
 #include "modelfixture.h"
+#include "modutility.h"
 
 #include <QProcess>
 #include <QTest>
@@ -253,17 +255,32 @@ namespace {
 
 const char* const kRacer = "CORVANTIS_TEST_RACER";
 const QString kRaceDate = QStringLiteral("11/30/2026");
+const QString kStatement = QStringLiteral("statement.pdf");
+
+// The account's documents valid at the date, as its reconciliation lists them.
+clsAttachedfileList accountDocuments(const GLAccount& account)
+{
+    clsAttachedfileList documents;
+    documents.setAccountId(account.getID().toInt(), account.getNumber());
+    documents.setItemType(2);
+    documents.setDocCheckDate(kRaceDate);
+    documents.initialize();
+    return documents;
+}
 
 // A program of its own in the race: the approver, who has the reconciliation of the account open
-// and signs when told to, or the preparer, who changes its item; a preparer that holds keeps its
-// change uncommitted until told to commit. Says what became of its store.
+// and signs when told to, or the preparer, who changes its item, attaches a document to the
+// account or removes the account's document; a preparer that holds keeps its change uncommitted
+// until told to commit. Says what became of its store.
 int race(const QStringList& args)
 {
     TestSeams seams;
     Global::mainDatabasePath = args.value(0);
-    Global::userName = args.value(1);
+    Global::docDBPath = args.value(1);
+    Global::userName = args.value(2);
     auto account = std::make_shared<GLAccount>();
-    account->Load(args.value(2));
+    account->Load(args.value(3));
+    const QString change = args.value(4);
     QTextStream out(stdout);
     QTextStream in(stdin);
     try {
@@ -278,12 +295,24 @@ int race(const QStringList& args)
             mine.balance().store();
         } else {
             std::optional<Db::Transaction> held;
-            if (args.value(3) == QStringLiteral("hold"))
+            if (args.value(5) == QStringLiteral("hold"))
                 held.emplace(Global::getConnection());
-            ReconcilingItemList items;
-            items.Load(account->getID(), kRaceDate, QString());
-            (*items.begin())->setAmount(QStringLiteral("2480"));
-            (*items.begin())->store();
+            if (change == QStringLiteral("item")) {
+                ReconcilingItemList items;
+                items.Load(account->getID(), kRaceDate, QString());
+                (*items.begin())->setAmount(QStringLiteral("2480"));
+                (*items.begin())->store();
+            } else {
+                clsAttachedfileList documents = accountDocuments(*account);
+                if (change == QStringLiteral("attach")) {
+                    documents.AddFile(modUtility::GetUniqueFileName(kStatement), QStringLiteral("Bank statement"),
+                                      TestDb::textFile(seams.folder(), kStatement, "%PDF of November"),
+                                      QStringLiteral("11/01/2026"));
+                    documents.SaveFiles();
+                } else {
+                    documents.DeleteFile(documents.getFiles().value(0).getDocPath());
+                }
+            }
             if (held) {
                 out << "held" << Qt::endl;
                 if (in.readLine() != QStringLiteral("commit"))
@@ -301,7 +330,7 @@ int race(const QStringList& args)
 void startRacer(QProcess& program, const QStringList& args)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kRacer, (QStringList{Global::mainDatabasePath} + args).join('|'));
+    env.insert(kRacer, (QStringList{Global::mainDatabasePath, Global::docDBPath} + args).join('|'));
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationFilePath());
 }
@@ -327,27 +356,58 @@ bool waitFor(const std::function<bool()>& holds, const QProcess& program)
 
 void tst_Reconciliation::signOffRacingAnItemChange_data()
 {
-    QTest::addColumn<bool>("changeFirst"); // the item's change is under way when the approver signs
-    QTest::newRow("a sign-off waits for a change under way, and is refused") << true;
-    QTest::newRow("a change waits for a sign-off under way, and follows it") << false;
+    QTest::addColumn<QString>("change");   // what the preparer does: item, attach or remove
+    QTest::addColumn<bool>("changeFirst"); // the change is under way when the approver signs
+    QTest::addColumn<QString>("left");     // what the change leaves stored
+    QTest::addColumn<qint64>("leftValue");
+    QTest::addColumn<QString>("refusal");
+    const QString amount = QStringLiteral("SELECT amount FROM ReconcilingItem");
+    const QString documents = QStringLiteral("SELECT count(*) FROM AttachedDocument");
+    QTest::newRow("a sign-off waits for a change under way, and is refused")
+        << "item" << true << amount << qint64(24800000) << "The reconciling item";
+    QTest::newRow("a change waits for a sign-off under way, and follows it")
+        << "item" << false << amount << qint64(24800000) << QString();
+    QTest::newRow("a sign-off waits for an attach under way, and is refused")
+        << "attach" << true << documents << qint64(1) << "The document \"statement.pdf\" was added by ";
+    QTest::newRow("an attach waits for a sign-off under way, and follows it")
+        << "attach" << false << documents << qint64(1) << QString();
+    QTest::newRow("a sign-off waits for a removal under way, and is refused")
+        << "remove" << true << documents << qint64(0) << "The document \"statement.pdf\" was deleted by ";
+    QTest::newRow("a removal waits for a sign-off under way, and follows it")
+        << "remove" << false << documents << qint64(0) << QString();
 }
 
-// The approver signs while the preparer changes an item of the same reconciliation, in a fixed
-// order of steps. A change under way (stored, not yet committed) keeps the sign-off waiting, which
-// then sees it and is refused. A sign-off under way (held after its check, just before its audit
-// row, by another user holding the audit table) keeps the change waiting until the approval is
-// stored, and the change comes after it. An approval never stands over a change stored before it.
+// The approver signs while the preparer changes an item of the same reconciliation, or attaches a
+// document to its account or removes one, in a fixed order of steps. On a server a change under
+// way (stored, not yet committed) keeps the sign-off waiting, which then sees it and is refused. A
+// sign-off under way (held after its check, just before its audit row, by another user holding the
+// audit table) keeps the change waiting until the approval is stored, and the change comes after
+// it. The writers of a file take turns whole: there the one that comes first is done before the
+// other begins. An approval never stands over a change stored before it.
 void tst_Reconciliation::signOffRacingAnItemChange()
 {
+    QFETCH(QString, change);
     QFETCH(bool, changeFirst);
-    if (!TestDb::onServer())
-        QSKIP("the writers of a file take turns whole: nothing can come between a sign-off's check and its write");
+    QFETCH(QString, left);
+    QFETCH(qint64, leftValue);
+    QFETCH(QString, refusal);
     Fixture fx;
     auto a = fx.account("S");
     Db::exec(fx.db, "INSERT INTO GLAccountBalance (glAcctID, Date, amount, targetAmount, preparedBy, PreparedByDate) "
                     "VALUES (?, '2026-11-30', 124800000, 0, 'Pat Preparer', '2026-11-30')",
              {a->getID()});
     fx.item(*a, "S", "T", 12480, "2026-11-01");
+    if (change != QStringLiteral("item")) {
+        Global::docDBPath = TestDb::documents(fx.seams.folder());
+        TestDb::setDocumentsLocation(Global::mainDatabasePath, Global::docDBPath);
+    }
+    if (change == QStringLiteral("remove")) {
+        // The account's document, attached before the approver opens the reconciliation.
+        clsAttachedfileList documents = accountDocuments(*a);
+        documents.AddFile(modUtility::GetUniqueFileName(kStatement), "Bank statement",
+                          TestDb::textFile(fx.seams.folder(), kStatement, "%PDF of October"), "11/01/2026");
+        documents.SaveFiles();
+    }
     // The sessions of the race that wait for a lock another one holds.
     const auto waiting = [&](qint64 sessions) {
         return fx.value("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
@@ -358,8 +418,23 @@ void tst_Reconciliation::signOffRacingAnItemChange()
     QProcess approver, preparer;
     startRacer(approver, {"approver", a->getID()});
     QCOMPARE(lineOf(approver), QByteArray("loaded 0.00"));
-    if (changeFirst) {
-        startRacer(preparer, {"preparer", a->getID(), "hold"});
+    QByteArray approved, changed;
+    if (!TestDb::onServer()) {
+        // The write lock lets one store in at a time: the one sent first is stored, or refused,
+        // before the other begins.
+        if (changeFirst) {
+            startRacer(preparer, {"preparer", a->getID(), change});
+            changed = lineOf(preparer);
+            approver.write("go\n");
+            approved = lineOf(approver);
+        } else {
+            approver.write("go\n");
+            approved = lineOf(approver);
+            startRacer(preparer, {"preparer", a->getID(), change});
+            changed = lineOf(preparer);
+        }
+    } else if (changeFirst) {
+        startRacer(preparer, {"preparer", a->getID(), change, "hold"});
         QCOMPARE(lineOf(preparer), QByteArray("held"));
         approver.write("go\n");
         QVERIFY2(waitFor([&] { return waiting(1); }, approver), "the sign-off did not wait for the change");
@@ -371,24 +446,26 @@ void tst_Reconciliation::signOffRacingAnItemChange()
         Db::exec(holder, "LOCK TABLE GLAccountBalanceAudit IN EXCLUSIVE MODE");
         approver.write("go\n");
         QVERIFY2(waitFor([&] { return waiting(1); }, approver), "the sign-off did not reach its audit row");
-        startRacer(preparer, {"preparer", a->getID()});
+        startRacer(preparer, {"preparer", a->getID(), change});
         QVERIFY2(waitFor([&] { return waiting(2); }, preparer), "the change did not wait for the sign-off");
         Db::exec(holder, "ROLLBACK");
         holder = QSqlDatabase();
         Db::close(Global::mainDatabasePath, "holder");
     }
-    const QByteArray approved = lineOf(approver);
-    const QByteArray changed = lineOf(preparer);
+    if (approved.isEmpty())
+        approved = lineOf(approver);
+    if (changed.isEmpty())
+        changed = lineOf(preparer);
     for (QProcess* p : {&approver, &preparer})
         QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(120000));
     QCOMPARE(changed, QByteArray("stored"));
     if (changeFirst)
-        QVERIFY2(approved.startsWith("refused The reconciling item"), approved);
+        QVERIFY2(approved.startsWith("refused " + refusal.toUtf8()), approved);
     else
         QCOMPARE(approved, QByteArray("stored"));
     QCOMPARE(fx.value("SELECT count(*) FROM GLAccountBalance WHERE approvedBy IS NOT NULL").toLongLong(),
              changeFirst ? 0 : 1);
-    QCOMPARE(fx.value("SELECT amount FROM ReconcilingItem").toLongLong(), 24800000);
+    QCOMPARE(fx.value(left).toLongLong(), leftValue);
 }
 
 int main(int argc, char* argv[])
