@@ -35,7 +35,12 @@ QString ExportWriter::cleanField(const QString& field)
 
 void ExportWriter::addRow(const QStringList& fields)
 {
+    // Sized once for the fields, their tabs and the line end: an export writes many thousands of rows.
+    qsizetype size = fields.size() + 2;
+    for (const QString& field : fields)
+        size += field.size();
     QString line;
+    line.reserve(size);
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += u'\t';
@@ -49,8 +54,8 @@ void ExportWriter::addRow(const QStringList& fields)
             line += clean ? field : cleanField(field);
         }
     }
+    line += QLatin1String("\r\n");
     m_content += line.toUtf8();
-    m_content += "\r\n";
     ++m_rows;
 }
 
