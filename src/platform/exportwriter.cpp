@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 ExportWriter::ExportWriter(QString path) : m_path(std::move(path)) {}
 
@@ -35,27 +38,33 @@ QString ExportWriter::cleanField(const QString& field)
 
 void ExportWriter::addRow(const QStringList& fields)
 {
-    // Sized once for the fields, their tabs and the line end: an export writes many thousands of rows.
-    qsizetype size = fields.size() + 2;
-    for (const QString& field : fields)
-        size += field.size();
-    QString line;
-    line.reserve(size);
+    // Each field is encoded straight into the content: an export writes many thousands of rows.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const auto put = [&](QStringView text) {
+        const qsizetype at = m_content.size();
+        const qsizetype needed = at + utf8.requiredSpace(text.size());
+        if (m_content.capacity() < needed)
+            m_content.reserve(std::max(needed, 2 * m_content.capacity()));
+        m_content.resize(needed);
+        char* const end = utf8.appendToBuffer(m_content.data() + at, text);
+        m_content.truncate(end - m_content.constData());
+    };
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            line += u'\t';
+            m_content += '\t';
         const QString& field = fields.at(i);
+        if (field.isEmpty())
+            continue;
         const bool clean = std::none_of(field.cbegin(), field.cend(), breaksRow);
         if (field.startsWith(u'"')) {
             // Spreadsheets and CSV readers take a leading quote as the start of a quoted field and
             // would run it on into the next fields and lines: quote it as they expect.
-            line += u'"' + cleanField(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            put(u'"' + cleanField(field).replace(u'"', QStringLiteral("\"\"")) + u'"');
         } else {
-            line += clean ? field : cleanField(field);
+            put(clean ? field : cleanField(field));
         }
     }
-    line += QLatin1String("\r\n");
-    m_content += line.toUtf8();
+    m_content += "\r\n";
     ++m_rows;
 }
 
