@@ -320,4 +320,48 @@ QString numberText(double value)
     return text;
 }
 
+namespace {
+
+// Whether a stored number is already written as numberText writes it: an optional minus, the whole
+// part without leading zeros, a fraction without trailing zeros, at most 15 significant digits and
+// not zero. Such a text reads as the double that numberText turns back into the same digits.
+bool isShownAsStored(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype wholeStart = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    const qsizetype wholeDigits = i - wholeStart;
+    if (wholeDigits == 0 || (wholeDigits > 1 && text[wholeStart] == u'0'))
+        return false;
+    qsizetype significant = text[wholeStart] == u'0' ? 0 : wholeDigits;
+    bool nonZero = significant > 0;
+    if (i < text.size()) {
+        if (text[i] != u'.' || text.back() == u'0' || i + 1 == text.size())
+            return false;
+        for (++i; i < text.size(); ++i) {
+            if (text[i] < u'0' || text[i] > u'9')
+                return false;
+            if (nonZero || text[i] != u'0') {
+                nonZero = true;
+                ++significant;
+            }
+        }
+    }
+    return nonZero && significant <= 15;
+}
+
+} // namespace
+
+std::optional<QString> storedNumberText(const QString& stored)
+{
+    if (isShownAsStored(stored))
+        return stored; // what the round trip through the double would give, without it
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return numberText(value);
+}
+
 } // namespace BalanceFileReader

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // One row of a balances import file: the account number and the amount, both as the file holds
 // them (the editor decides what is a known account and what is a number).
 struct BalanceRow
@@ -69,4 +71,7 @@ BalanceRows readXlsx(const QString& path);
 // A spreadsheet number as a cell shows it in the general format: up to 15 significant digits,
 // no exponent for ordinary amounts ("1234.56", "12", "-0.5").
 QString numberText(double value);
+// The same for a number as a workbook stores it ("1234.5", "1.2E3"); nothing when the text is no
+// number. A plain decimal of up to 15 significant digits is shown as it stands.
+std::optional<QString> storedNumberText(const QString& stored);
 } // namespace BalanceFileReader

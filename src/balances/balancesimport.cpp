@@ -17,8 +17,10 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -92,10 +94,16 @@ class AccountsByNumber
 public:
     explicit AccountsByNumber(GLAccountBalanceList& list)
     {
+        m_byKey.reserve(list.count());
         for (qint64 i = 1; i <= list.count(); ++i) {
             GLAccountBalance& balance = list.getGLAccountBalanceAt(i);
-            if (balance.getGLAccount())
-                m_byKey[SameName::accountKey(balance.getGLAccount()->getNumber())].append(&balance);
+            if (!balance.getGLAccount())
+                continue;
+            Named& named = m_byKey[SameName::accountKey(balance.getGLAccount()->getNumber())];
+            if (named.first)
+                named.others.append(&balance);
+            else
+                named.first = &balance;
         }
     }
 
@@ -109,13 +117,14 @@ public:
         const auto it = m_byKey.constFind(SameName::accountKey(number));
         if (it == m_byKey.cend())
             return {};
-        const QList<GLAccountBalance*>& named = *it;
-        if (named.size() == 1)
-            return {named.first(), 1};
-        for (GLAccountBalance* balance : named)
+        if (it->others.isEmpty())
+            return {it->first, 1};
+        if (it->first->getGLAccount()->getNumber() == number)
+            return {it->first, 1};
+        for (GLAccountBalance* balance : it->others)
             if (balance->getGLAccount()->getNumber() == number)
                 return {balance, 1};
-        return {nullptr, named.size()};
+        return {nullptr, it->others.size() + 1};
     }
 
     // Whether the balance's account was deleted since the editor loaded its list: such an account
@@ -123,21 +132,34 @@ public:
     bool isDeleted(const GLAccountBalance* balance)
     {
         if (!m_deletedKnown) {
-            QSet<qint64> stored;
+            std::vector<qint64> stored;
             QSqlQuery q = Db::exec(Global::getConnection(), QStringLiteral("SELECT glAcctID FROM GLAccount"));
             while (q.next())
-                stored.insert(q.value(0).toLongLong());
-            for (const QList<GLAccountBalance*>& balances : std::as_const(m_byKey))
-                for (const GLAccountBalance* b : balances)
-                    if (!stored.contains(b->getGLAccount()->getID().toLongLong()))
+                stored.push_back(q.value(0).toLongLong());
+            std::sort(stored.begin(), stored.end());
+            const auto isStored = [&](const GLAccountBalance* b) {
+                return std::binary_search(stored.cbegin(), stored.cend(), b->getGLAccount()->getID().toLongLong());
+            };
+            for (const Named& named : std::as_const(m_byKey)) {
+                if (!isStored(named.first))
+                    m_deleted.insert(named.first);
+                for (const GLAccountBalance* b : named.others)
+                    if (!isStored(b))
                         m_deleted.insert(b);
+            }
             m_deletedKnown = true;
         }
         return m_deleted.contains(balance);
     }
 
 private:
-    QHash<QString, QList<GLAccountBalance*>> m_byKey;
+    // The accounts of one name: nearly always one, kept without a list of its own.
+    struct Named
+    {
+        GLAccountBalance* first = nullptr;
+        QList<GLAccountBalance*> others;
+    };
+    QHash<QString, Named> m_byKey;
     QSet<const GLAccountBalance*> m_deleted;
     bool m_deletedKnown = false;
 };

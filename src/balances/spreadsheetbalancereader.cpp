@@ -461,11 +461,13 @@ private:
         if (type == QLatin1String("b"))
             return value == QLatin1String("0") ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
         if (type.isEmpty() || type == QLatin1String("n")) {
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            if (ok && style >= 0 && style < m_cellFormats.size() && m_cellFormats.at(style).kind != NumberFormat::Number)
-                return serialDateText(number, m_date1904, m_cellFormats.at(style)); // a date is no amount
-            return ok ? BalanceFileReader::numberText(number) : value;
+            if (style >= 0 && style < m_cellFormats.size() && m_cellFormats.at(style).kind != NumberFormat::Number) {
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                if (ok)
+                    return serialDateText(number, m_date1904, m_cellFormats.at(style)); // a date is no amount
+            }
+            return BalanceFileReader::storedNumberText(value).value_or(value);
         }
         return value; // "str" (a formula's text), "e" (an error such as #N/A), "d" (a date)
     }

@@ -135,12 +135,15 @@ QString GLAccountBalance::selectColumns(const QString& alias)
     return cols.join(QStringLiteral(", "));
 }
 
-void GLAccountBalance::readRow(const QSqlQuery& q, int first, const Account& account)
+void GLAccountBalance::readRow(const QSqlQuery& q, int first, const Account& account, const ARDateField* date)
 {
     m_loaded = Persistence::loadedValues(q, first, int(ColumnCount));
     const auto v = [this](Column c) -> const QVariant& { return m_loaded[c]; };
     m_f.account = account;
-    m_f.date.setDate(DateRules::fromDb(v(Date)));
+    if (date)
+        m_f.date = *date;
+    else
+        m_f.date.setDate(DateRules::fromDb(v(Date)));
     m_f.amount = Persistence::moneyOf(v(Amount));
     m_f.targetAmount = Persistence::moneyOf(v(TargetAmount));
     m_f.preparedBy = Db::textOf(v(PreparedBy));

@@ -134,9 +134,10 @@ public:
     void applyEdit();
     bool isValid() const;
 
-    // The balance's columns after the account's in a balances query, starting at `first`.
+    // The balance's columns after the account's in a balances query, starting at `first`. A query
+    // of one date's rows gives that date, read once for all of them, as `date`.
     static QString selectColumns(const QString& alias);
-    void readRow(const QSqlQuery& q, int first, const Account& account);
+    void readRow(const QSqlQuery& q, int first, const Account& account, const ARDateField* date = nullptr);
 
 private:
     friend class GLAccountBalanceList;

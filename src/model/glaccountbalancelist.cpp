@@ -24,6 +24,7 @@ void GLAccountBalanceList::Load(const QString& date)
     const RecTypeList recTypes(db);
     const ERPNumberList erpNumbers(db);
     const QString normalized = DateRules::normalize(date);
+    const ARDateField loadedDate(normalized); // every balance's date, shared by all of them
     QSqlQuery q =
         Db::exec(db,
                  QStringLiteral("SELECT %1, b.glAcctID AS balanceRow, %2 FROM GLAccount a LEFT JOIN GLAccountBalance b "
@@ -40,9 +41,9 @@ void GLAccountBalanceList::Load(const QString& date)
         GLAccountBalance& balance = m_balances.emplaceBack();
         if (q.value(balanceRow).isNull()) {
             balance.setGLAccount(account);
-            balance.setDate(normalized);
+            balance.m_f.date = loadedDate;
         } else {
-            balance.readRow(q, balanceRow + 1, account);
+            balance.readRow(q, balanceRow + 1, account, &loadedDate);
         }
         m_loadedUnits.append(balance.amount().units());
         if (m_indexed)

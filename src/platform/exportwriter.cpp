@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 ExportWriter::ExportWriter(QString path) : m_path(std::move(path)) {}
 
@@ -35,22 +38,36 @@ QString ExportWriter::cleanField(const QString& field)
 
 void ExportWriter::addRow(const QStringList& fields)
 {
-    QString line;
+    // The row is encoded straight into the content, room made once for its most bytes: three for
+    // each UTF-16 unit (twice as many units and two quotes for a quoted field), a tab between the
+    // fields and the line end. An export writes many thousands of rows.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    qsizetype most = fields.size() + 2;
+    for (const QString& field : fields)
+        most += utf8.requiredSpace(field.startsWith(u'"') ? 2 * field.size() + 2 : field.size());
+    const qsizetype at = m_content.size();
+    if (m_content.capacity() < at + most)
+        m_content.reserve(std::max(at + most, 2 * m_content.capacity()));
+    m_content.resize(at + most);
+    char* out = m_content.data() + at;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            line += u'\t';
+            *out++ = '\t';
         const QString& field = fields.at(i);
+        if (field.isEmpty())
+            continue;
         const bool clean = std::none_of(field.cbegin(), field.cend(), breaksRow);
         if (field.startsWith(u'"')) {
             // Spreadsheets and CSV readers take a leading quote as the start of a quoted field and
             // would run it on into the next fields and lines: quote it as they expect.
-            line += u'"' + cleanField(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            out = utf8.appendToBuffer(out, u'"' + cleanField(field).replace(u'"', QStringLiteral("\"\"")) + u'"');
         } else {
-            line += clean ? field : cleanField(field);
+            out = utf8.appendToBuffer(out, clean ? field : cleanField(field));
         }
     }
-    m_content += line.toUtf8();
-    m_content += "\r\n";
+    *out++ = '\r';
+    *out++ = '\n';
+    m_content.truncate(out - m_content.constData());
     ++m_rows;
 }
 

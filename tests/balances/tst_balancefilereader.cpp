@@ -119,6 +119,8 @@ private Q_SLOTS:
     void xlsxHugeSheetIsRefusedInBoundedMemory();
     void numberText_data();
     void numberText();
+    void storedNumberText_data();
+    void storedNumberText();
 
 private:
     QTemporaryDir m_dir;
@@ -490,6 +492,39 @@ void tst_BalanceFileReader::numberText()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(BalanceFileReader::numberText(value), text);
+}
+
+// A workbook's stored number shows as numberText shows its value, whether or not the text is
+// already in that form.
+void tst_BalanceFileReader::storedNumberText_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("as shown") << "1234.56" << "1234.56";
+    QTest::newRow("negative fraction") << "-0.5" << "-0.5";
+    QTest::newRow("small fraction") << "0.00001" << "0.00001";
+    QTest::newRow("15 digits") << "123456789.012345" << "123456789.012345";
+    QTest::newRow("trailing zero") << "1000.250" << "1000.25";
+    QTest::newRow("point without fraction") << "12." << "12";
+    QTest::newRow("leading zero") << "007" << "7";
+    QTest::newRow("fraction without whole") << ".5" << "0.5";
+    QTest::newRow("negative zero") << "-0" << "0";
+    QTest::newRow("zero with fraction") << "0.000" << "0";
+    QTest::newRow("plus sign") << "+5" << "5";
+    QTest::newRow("exponent") << "1.5E3" << "1500";
+    QTest::newRow("16 digits rounded") << "1234567890.123456" << "1234567890.12346";
+    QTest::newRow("drift stored") << "0.30000000000000004" << "0.3";
+    QTest::newRow("from 10^15") << "1000000000000000" << "1E+15";
+    QTest::newRow("no number") << "12a" << "";
+}
+
+void tst_BalanceFileReader::storedNumberText()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QCOMPARE(BalanceFileReader::storedNumberText(stored).value_or(QString()), text);
+    if (const auto shown = BalanceFileReader::storedNumberText(stored); shown)
+        QCOMPARE(*shown, BalanceFileReader::numberText(stored.toDouble()));
 }
 
 QTEST_GUILESS_MAIN(tst_BalanceFileReader)

@@ -59,14 +59,18 @@ void tst_ExportWriter::writesExactBytes()
     w.addRow({"\"Net 30\" terms", "\"open\r\n"});
     w.addRow({});
     w.addRow({QStringLiteral("nul") + QChar(0) + QStringLiteral("inside"), QString(QChar(0))});
-    QCOMPARE(w.rowCount(), 6);
+    // Empty fields, a character outside the 16-bit range and a field far longer than the rows before.
+    w.addRow({"", QStringLiteral("\U0001F600 x"), "", QString(5000, QChar(0xe9))});
+    QCOMPARE(w.rowCount(), 7);
     QVERIFY2(w.commit(), qPrintable(w.errorString()));
     QCOMPARE(contentOf(path), QByteArray("Account\tName\tBalance\r\n"
                                          "1010\tCaf\xc3\xa9 \xe2\x82\xac \"petty\"\t-1,250.00\r\n"
                                          "a b\tline1 line2\tx y\tcr only\t  \r\n"
                                          "\"\"\"Net 30\"\" terms\"\t\"\"\"open \"\r\n"
                                          "\r\n"
-                                         "nul inside\t \r\n"));
+                                         "nul inside\t \r\n"
+                                         "\t\xf0\x9f\x98\x80 x\t\t" +
+                                         QByteArray("\xc3\xa9").repeated(5000) + "\r\n"));
     QCOMPARE(entries(dir.path()), QStringList{"balances.txt"}); // no temporary left beside it
 
     // A writer that is dropped before commit() writes nothing.
