@@ -60,7 +60,8 @@ private:
     // amount another user stored first refused, and the members written marked as stored.
     struct AmountWrites;
     void writeChangedAmounts(const QSqlDatabase& db, const QList<qsizetype>& members, AmountWrites& w);
-    void addMissingRows(const QSqlDatabase& db, const QString& now, const QList<qsizetype>& members, AmountWrites& w);
+    void addMissingRows(const QSqlDatabase& db, const QString& now, const QList<qsizetype>& members,
+                        AmountWrites& w);
     void refuseAmountsStoredMeanwhile(const QSqlDatabase& db, const AmountWrites& w) const;
     void markAmountsStored(const QString& now, const AmountWrites& w);
     // The key of a member's stored row: its account's key and its date.

@@ -46,7 +46,7 @@ private:
         QPushButton* save;
         QPushButton* cancel;
     };
-    void buildBoxes();           // the item's boxes, the method and the monthly amounts button
+    void buildBoxes();          // the item's boxes, the method and the monthly amounts button
     QGridLayout* layOutBoxes(); // each box under its label
     void buildMonthlyHintAndAttachments(QVBoxLayout* outer);
     SaveCancel buildButtons(QVBoxLayout* outer);

@@ -33,7 +33,7 @@ public:
 
 private:
     // The dialog's parts as the constructor builds them, in this order.
-    QGridLayout* buildFields();     // the dates, the amount and the description
+    QGridLayout* buildFields();    // the dates, the amount and the description
     QGroupBox* buildTimingBoxes(); // the timing codes, each picked when ticked or tabbed to
     void buildAttachmentsAndButtons(QVBoxLayout* outer);
     void setTabOrders();
