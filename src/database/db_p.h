@@ -168,6 +168,10 @@ void setUpServerConnection(QSqlDatabase& db, const QString& name);
 // A file's path with links resolved (the absolute path of one that does not exist).
 QString canonical(const QString& path);
 
+// A server connection that could not open (serverrefusal.cpp): the place it was to reach and why it
+// was refused in the system's words, what libpq said kept in the details.
+AppError serverOpenError(const QSqlDatabase& db);
+
 // The connection's life (connection.cpp).
 // The connection name of the database (and purpose).
 QString connectionName(const QString& path, const QString& purpose);

@@ -186,143 +186,167 @@ ARCurrencySum AccountFigures::unidentifiedDifference() const
         .subtract(explained(kind, EvidenceSums{itemsTotal, bankItemsTotal, prepaidRemaining}));
 }
 
+namespace {
+
+// What the figures are read for: the database, the date, and which accounts the filter lists.
+struct Scope
+{
+    QSqlDatabase db;
+    QVariant at;
+    QString filter;
+    // Over all accounts the items' and prepaid items' sums are grouped without the join to their
+    // accounts (rows of accounts not listed are passed over).
+    bool allAccounts;
+
+    QString andFilter() const { return allAccounts ? QString() : QStringLiteral(" AND ") + filter; }
+    QString accountsJoin(const QString& alias) const
+    {
+        return allAccounts ? QString() : QStringLiteral(" JOIN GLAccount a ON a.glAcctID = %1.glAcctID").arg(alias);
+    }
+};
+
+// The accounts with their balance at the date and their last prepared period up to it, with each
+// listed account's key in `keys` in the list's order. Nearly every account is active and most are
+// no key control accounts: those flags come back as NULL and read as the one shared text, not as
+// a text made for each account.
+QList<AccountFigures> readAccounts(const Scope& scope, QList<qint64>& keys)
+{
+    const QSqlDatabase& db = scope.db;
+    QList<AccountFigures> out;
+    const QString exact = Db::exactCollation(db);
+    QSqlQuery q = Db::exec(
+        db,
+        QStringLiteral(
+            "SELECT a.glAcctID, a.glacctnbr, a.name, a.accountTypeCode, a.recTypeCode, "
+            "NULLIF(a.active%1, 'Yes'), NULLIF(COALESCE(a.keycontrol, '')%1, 'No'), a.ERPNumber, "
+            "b.glAcctID, b.amount, b.targetAmount, b.preparedBy, b.reviewedBy, b.approvedBy, "
+            "b.PreparedByDate, b.ReviewedByDate, b.ApprovedByDate, "
+            "b.comment, b.ReconciledInd, "
+            "(SELECT MAX(p.Date) FROM GLAccountBalance p WHERE p.glAcctID = a.glAcctID "
+            "AND p.Date <= ? AND p.PreparedByDate IS NOT NULL) "
+            "FROM GLAccount a LEFT JOIN GLAccountBalance b ON b.glAcctID = a.glAcctID AND b.Date = ? "
+            "WHERE ")
+                .arg(exact) +
+            scope.filter + QStringLiteral(" ORDER BY ") +
+            Db::caseBlindOrder(db, QStringLiteral("a.glacctnbr")) + QStringLiteral(", a.glAcctID"),
+        {scope.at, scope.at});
+    DateColumn preparedOn, reviewedOn, approvedOn, lastPrepared;
+    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+    while (q.next()) {
+        // Filled where it stands in the list, not copied or moved into it.
+        AccountFigures& f = out.emplaceBack();
+        f.accountId = q.value(AccountId).toLongLong();
+        f.number = Db::textOf(q.value(Number));
+        f.name = Db::textOf(q.value(Name));
+        f.accountTypeCode = Db::textOf(q.value(AccountTypeCode));
+        f.recTypeCode = Db::textOf(q.value(RecTypeCode));
+        f.active = flagOr(q.value(Active), yes);
+        f.keyControl = flagOr(q.value(KeyControl), no);
+        f.erpNumber = Db::textOf(q.value(ErpNumber));
+        f.hasBalanceRow = !q.value(BalanceRow).isNull();
+        f.amount = Persistence::moneyOf(q.value(Amount));
+        f.targetAmount = Persistence::moneyOf(q.value(TargetAmount));
+        f.preparedBy = Db::textOf(q.value(PreparedBy));
+        f.reviewedBy = Db::textOf(q.value(ReviewedBy));
+        f.approvedBy = Db::textOf(q.value(ApprovedBy));
+        f.preparedByDate = preparedOn.read(q.value(PreparedByDate));
+        f.reviewedByDate = reviewedOn.read(q.value(ReviewedByDate));
+        f.approvedByDate = approvedOn.read(q.value(ApprovedByDate));
+        f.comment = Db::textOf(q.value(Comment));
+        f.reconciled = q.value(Reconciled).toLongLong() != 0;
+        f.lastReconciledDate = lastPrepared.read(q.value(LastPrepared));
+        keys.append(f.accountId);
+    }
+    return out;
+}
+
+// Adds the reconciling items open at the date, summed by account, type and timing (codes grouped
+// without regard to letter case). Each group says whether its type is a bank item type and which
+// timing it has, so that no code comes back as text: the query compares each code with its
+// spellings in either letter case, exactly (cheap on either engine), as TypeCode compares the
+// one-letter codes.
+void addItemSums(const Scope& scope, const Positions& positions, const Db::MoneySums& sumOf, std::vector<Sums>& sums)
+{
+    const QSqlDatabase& db = scope.db;
+    QVariantList values;
+    const auto oneOf = [&](const QString& column, const QStringList& codes) {
+        QStringList marks;
+        for (const QString& code : codes)
+            for (const QString& spelling : {code.toUpper(), code.toLower()}) {
+                marks << QStringLiteral("?");
+                values << spelling;
+            }
+        return QStringLiteral("%1%2 IN (%3)")
+            .arg(column, Db::exactCollation(db), marks.join(QStringLiteral(", ")));
+    };
+    // In the order of their marks in the query.
+    const QString bankType = oneOf(QStringLiteral("i.typeCode"), ReconciliationKind::bankItemTypeCodes());
+    const QString required = oneOf(QStringLiteral("i.ReqTiming"), {QStringLiteral("R")});
+    const QString unresolved = oneOf(QStringLiteral("i.ReqTiming"), {QStringLiteral("U")});
+    const QString sql =
+        QStringLiteral("SELECT i.glAcctID, CASE WHEN %1 THEN 1 ELSE 0 END, "
+                       "CASE WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END, ")
+            .arg(bankType, required, QString::number(TimingRequired), unresolved,
+                 QString::number(TimingUnresolved), QString::number(TimingOther)) +
+        Db::exactSum(db, QStringLiteral("i.amount")) + QStringLiteral(" FROM ReconcilingItem i") +
+        scope.accountsJoin(QStringLiteral("i")) +
+        QStringLiteral(" WHERE i.openDate <= ? AND (i.closeDate IS NULL OR i.closeDate > ?)") + scope.andFilter() +
+        QStringLiteral(" GROUP BY i.glAcctID, i.typeCode, i.ReqTiming");
+    values << scope.at << scope.at;
+    QSqlQuery q = Db::exec(db, sql, values);
+    while (q.next()) {
+        const qsizetype i = positions.of(q.value(ItemAccount).toLongLong());
+        if (i < 0)
+            continue;
+        Sums& f = sums[size_t(i)];
+        const ARCurrencySum sum = sumOf.at(q, ItemSum);
+        f.items.add(sum);
+        if (q.value(ItemBankType).toLongLong() != 0)
+            f.bankItems.add(sum);
+        const qint64 timing = q.value(ItemTiming).toLongLong();
+        if (timing == TimingRequired)
+            f.requiredAdjustments.add(sum);
+        else if (timing == TimingUnresolved)
+            f.unresolved.add(sum);
+    }
+}
+
+// Adds what the prepaid items open at the date still have to amortize after it.
+void addPrepaidRemaining(const Scope& scope, const Positions& positions, const Db::MoneySums& sumOf,
+                         std::vector<Sums>& sums)
+{
+    const QSqlDatabase& db = scope.db;
+    QSqlQuery q = Db::exec(
+        db,
+        QStringLiteral("SELECT m.glAcctID, ") + Db::exactSum(db, QStringLiteral("z.amount")) +
+            QStringLiteral(" FROM AmortizableItem m") + scope.accountsJoin(QStringLiteral("m")) +
+            QStringLiteral(" JOIN Amortization z ON z.amortizableItemID = m.AmortizableItemID "
+                           "WHERE m.openDate <= ? AND (m.endDate IS NULL OR m.endDate >= ?) AND z.period > ?") +
+            scope.andFilter() + QStringLiteral(" GROUP BY m.glAcctID"),
+        {scope.at, scope.at, scope.at});
+    while (q.next()) {
+        const qsizetype i = positions.of(q.value(0).toLongLong());
+        if (i >= 0)
+            sums[size_t(i)].prepaidRemaining.add(sumOf.at(q, 1));
+    }
+}
+
+} // namespace
+
 namespace AccountFiguresQuery {
 
 QList<AccountFigures> load(const QString& date, const QString& accountFilter)
 {
-    const QVariant at = DateRules::toDb(date);
-    QSqlDatabase db = Global::getConnection();
-    const QString filter = filterCondition(db, accountFilter);
-
-    // The items' and prepaid items' sums need their accounts only to filter them: over all
-    // accounts they are grouped without the join (rows of accounts not listed are passed over).
-    const bool allAccounts = accountFilter == QStringLiteral("All Accounts");
-    const QString andFilter = allAccounts ? QString() : QStringLiteral(" AND ") + filter;
-    const auto accountsJoin = [&](const QString& alias) {
-        return allAccounts ? QString() : QStringLiteral(" JOIN GLAccount a ON a.glAcctID = %1.glAcctID").arg(alias);
-    };
-
-    QList<AccountFigures> out;
-    QList<qint64> keys; // each listed account's key, in the list's order
-
-    // 1. Accounts with their balance at the date and their last prepared period up to it. Nearly
-    //    every account is active and most are no key control accounts: those flags come back as
-    //    NULL and read as the one shared text, not as a text made for each account.
-    {
-        const QString exact = Db::exactCollation(db);
-        QSqlQuery q = Db::exec(
-            db,
-            QStringLiteral(
-                "SELECT a.glAcctID, a.glacctnbr, a.name, a.accountTypeCode, a.recTypeCode, "
-                "NULLIF(a.active%1, 'Yes'), NULLIF(COALESCE(a.keycontrol, '')%1, 'No'), a.ERPNumber, "
-                "b.glAcctID, b.amount, b.targetAmount, b.preparedBy, b.reviewedBy, b.approvedBy, "
-                "b.PreparedByDate, b.ReviewedByDate, b.ApprovedByDate, "
-                "b.comment, b.ReconciledInd, "
-                "(SELECT MAX(p.Date) FROM GLAccountBalance p WHERE p.glAcctID = a.glAcctID "
-                "AND p.Date <= ? AND p.PreparedByDate IS NOT NULL) "
-                "FROM GLAccount a LEFT JOIN GLAccountBalance b ON b.glAcctID = a.glAcctID AND b.Date = ? "
-                "WHERE ")
-                    .arg(exact) +
-                filter + QStringLiteral(" ORDER BY ") +
-                Db::caseBlindOrder(db, QStringLiteral("a.glacctnbr")) + QStringLiteral(", a.glAcctID"),
-            {at, at});
-        DateColumn preparedOn, reviewedOn, approvedOn, lastPrepared;
-        const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
-        while (q.next()) {
-            // Filled where it stands in the list, not copied or moved into it.
-            AccountFigures& f = out.emplaceBack();
-            f.accountId = q.value(AccountId).toLongLong();
-            f.number = Db::textOf(q.value(Number));
-            f.name = Db::textOf(q.value(Name));
-            f.accountTypeCode = Db::textOf(q.value(AccountTypeCode));
-            f.recTypeCode = Db::textOf(q.value(RecTypeCode));
-            f.active = flagOr(q.value(Active), yes);
-            f.keyControl = flagOr(q.value(KeyControl), no);
-            f.erpNumber = Db::textOf(q.value(ErpNumber));
-            f.hasBalanceRow = !q.value(BalanceRow).isNull();
-            f.amount = Persistence::moneyOf(q.value(Amount));
-            f.targetAmount = Persistence::moneyOf(q.value(TargetAmount));
-            f.preparedBy = Db::textOf(q.value(PreparedBy));
-            f.reviewedBy = Db::textOf(q.value(ReviewedBy));
-            f.approvedBy = Db::textOf(q.value(ApprovedBy));
-            f.preparedByDate = preparedOn.read(q.value(PreparedByDate));
-            f.reviewedByDate = reviewedOn.read(q.value(ReviewedByDate));
-            f.approvedByDate = approvedOn.read(q.value(ApprovedByDate));
-            f.comment = Db::textOf(q.value(Comment));
-            f.reconciled = q.value(Reconciled).toLongLong() != 0;
-            f.lastReconciledDate = lastPrepared.read(q.value(LastPrepared));
-            keys.append(f.accountId);
-        }
-    }
+    const QSqlDatabase db = Global::getConnection();
+    const Scope scope{db, DateRules::toDb(date), filterCondition(db, accountFilter),
+                      accountFilter == QStringLiteral("All Accounts")};
+    QList<qint64> keys;
+    QList<AccountFigures> out = readAccounts(scope, keys);
     const Positions positions(keys);
     std::vector<Sums> sums(out.size());
     const Db::MoneySums sumOf(db);
-
-    // 2. Reconciling items open at the date, summed by account, type and timing (codes grouped
-    //    without regard to letter case). Each group says whether its type is a bank item type and
-    //    which timing it has, so that no code comes back as text: the query compares each code with
-    //    its spellings in either letter case, exactly (cheap on either engine), as TypeCode
-    //    compares the one-letter codes.
-    {
-        QVariantList values;
-        const auto oneOf = [&](const QString& column, const QStringList& codes) {
-            QStringList marks;
-            for (const QString& code : codes)
-                for (const QString& spelling : {code.toUpper(), code.toLower()}) {
-                    marks << QStringLiteral("?");
-                    values << spelling;
-                }
-            return QStringLiteral("%1%2 IN (%3)")
-                .arg(column, Db::exactCollation(db), marks.join(QStringLiteral(", ")));
-        };
-        // In the order of their marks in the query.
-        const QString bankType = oneOf(QStringLiteral("i.typeCode"), ReconciliationKind::bankItemTypeCodes());
-        const QString required = oneOf(QStringLiteral("i.ReqTiming"), {QStringLiteral("R")});
-        const QString unresolved = oneOf(QStringLiteral("i.ReqTiming"), {QStringLiteral("U")});
-        const QString sql =
-            QStringLiteral("SELECT i.glAcctID, CASE WHEN %1 THEN 1 ELSE 0 END, "
-                           "CASE WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END, ")
-                .arg(bankType, required, QString::number(TimingRequired), unresolved,
-                     QString::number(TimingUnresolved), QString::number(TimingOther)) +
-            Db::exactSum(db, QStringLiteral("i.amount")) + QStringLiteral(" FROM ReconcilingItem i") +
-            accountsJoin(QStringLiteral("i")) +
-            QStringLiteral(" WHERE i.openDate <= ? AND (i.closeDate IS NULL OR i.closeDate > ?)") + andFilter +
-            QStringLiteral(" GROUP BY i.glAcctID, i.typeCode, i.ReqTiming");
-        values << at << at;
-        QSqlQuery q = Db::exec(db, sql, values);
-        while (q.next()) {
-            const qsizetype i = positions.of(q.value(ItemAccount).toLongLong());
-            if (i < 0)
-                continue;
-            Sums& f = sums[size_t(i)];
-            const ARCurrencySum sum = sumOf.at(q, ItemSum);
-            f.items.add(sum);
-            if (q.value(ItemBankType).toLongLong() != 0)
-                f.bankItems.add(sum);
-            const qint64 timing = q.value(ItemTiming).toLongLong();
-            if (timing == TimingRequired)
-                f.requiredAdjustments.add(sum);
-            else if (timing == TimingUnresolved)
-                f.unresolved.add(sum);
-        }
-    }
-
-    // 3. What the prepaid items open at the date still have to amortize after it.
-    {
-        QSqlQuery q = Db::exec(
-            db,
-            QStringLiteral("SELECT m.glAcctID, ") + Db::exactSum(db, QStringLiteral("z.amount")) +
-                QStringLiteral(" FROM AmortizableItem m") + accountsJoin(QStringLiteral("m")) +
-                QStringLiteral(" JOIN Amortization z ON z.amortizableItemID = m.AmortizableItemID "
-                               "WHERE m.openDate <= ? AND (m.endDate IS NULL OR m.endDate >= ?) AND z.period > ?") +
-                andFilter + QStringLiteral(" GROUP BY m.glAcctID"),
-            {at, at, at});
-        while (q.next()) {
-            const qsizetype i = positions.of(q.value(0).toLongLong());
-            if (i >= 0)
-                sums[size_t(i)].prepaidRemaining.add(sumOf.at(q, 1));
-        }
-    }
+    addItemSums(scope, positions, sumOf, sums);
+    addPrepaidRemaining(scope, positions, sumOf, sums);
     for (qsizetype i = 0; i < out.size(); ++i) {
         AccountFigures& f = out[i];
         const Sums& s = sums[size_t(i)];

@@ -319,90 +319,118 @@ bool GLAccountBalanceList::storeInBatches(const QSqlDatabase& db, const QString&
     return true;
 }
 
+// What a store of amounts wrote, member by member.
+struct GLAccountBalanceList::AmountWrites
+{
+    QList<qsizetype> changed; // the members whose amount differs from the one loaded
+    QList<bool> written;      // for each changed member: its row held the loaded amount and was written
+    QList<qsizetype> adding;  // the members added whole
+    QList<bool> addingChanged;
+    QList<QVariantList> addedValues;
+    QList<bool> added; // for each member added: no row of its account and date was there, and it was added
+};
+
+QVariantList GLAccountBalanceList::storedKeyOf(qsizetype i) const
+{
+    const GLAccountBalance& b = m_balances[i];
+    return {accountIdOf(b.m_f.account), Persistence::date(b.m_f.date)};
+}
+
 void GLAccountBalanceList::storeAmounts(const QSqlDatabase& db, const QString& now, const QList<qsizetype>& members)
+{
+    AmountWrites w;
+    writeChangedAmounts(db, members, w);
+    addMissingRows(db, now, members, w);
+    refuseAmountsStoredMeanwhile(db, w);
+    QList<QVariantList> addedAudits;
+    for (qsizetype a = 0; a < w.adding.size(); ++a)
+        if (w.added[a])
+            addedAudits << w.addedValues[a];
+    Persistence::writeAudits(db, kStored, addedAudits, QStringList(addedAudits.size(), Persistence::Insert));
+    markAmountsStored(now, w);
+}
+
+void GLAccountBalanceList::writeChangedAmounts(const QSqlDatabase& db, const QList<qsizetype>& members, AmountWrites& w)
 {
     // The amount is written only while it still is the one loaded: another user's amount (typed or
     // imported) is not overwritten, while his sign-offs, target or comment are no concern of this store.
     static const Persistence::GuardedUpdate amounts{&kStored, kKeyColumns, {kColumns[Amount]}, {kColumns[Amount]},
                                                     Persistence::Compare::AmountOrZero};
-    static const Persistence::InsertIfMissing addition{kTable, kColumns, kKeyColumns, QStringLiteral("GLAccount"),
-                                                       kColumns[AccountId]};
-    const auto keyOf = [this](qsizetype i) -> QVariantList {
-        const GLAccountBalance& b = m_balances[i];
-        return {accountIdOf(b.m_f.account), Persistence::date(b.m_f.date)};
-    };
-    QList<qsizetype> changed;
     QList<Persistence::GuardedRow> updates;
     for (qsizetype i : members) {
         const qint64 units = m_balances[i].amount().units();
         if (units == m_loadedUnits.at(i))
             continue;
-        changed << i;
-        updates.append({{units}, keyOf(i), {m_loadedUnits.at(i)}});
+        w.changed << i;
+        updates.append({{units}, storedKeyOf(i), {m_loadedUnits.at(i)}});
     }
-    const QList<bool> written = Persistence::updateWhereUnchanged(db, amounts, updates);
+    w.written = Persistence::updateWhereUnchanged(db, amounts, updates);
+}
 
+void GLAccountBalanceList::addMissingRows(const QSqlDatabase& db, const QString& now, const QList<qsizetype>& members,
+                                          AmountWrites& w)
+{
+    static const Persistence::InsertIfMissing addition{kTable, kColumns, kKeyColumns, QStringLiteral("GLAccount"),
+                                                       kColumns[AccountId]};
     // A changed balance with no row to change (none loaded, or removed meanwhile) is added whole, as
     // is an unchanged new one, while no row of its account and date is stored and the account is there.
-    QList<qsizetype> adding;
-    QList<bool> addingChanged;
-    QList<QVariantList> addedValues;
     for (qsizetype m = 0, c = 0; m < members.size(); ++m) {
         const qsizetype i = members[m];
-        const bool isChanged = c < changed.size() && changed[c] == i;
-        if (isChanged ? !written[c++] : m_balances[i].m_isNew) {
-            adding << i;
-            addingChanged << isChanged;
-            addedValues << stamped(m_balances[i].columnValues(), now);
+        const bool isChanged = c < w.changed.size() && w.changed[c] == i;
+        if (isChanged ? !w.written[c++] : m_balances[i].m_isNew) {
+            w.adding << i;
+            w.addingChanged << isChanged;
+            w.addedValues << stamped(m_balances[i].columnValues(), now);
         }
     }
     // Added in the order of the key, whatever the members' order, as every store of the list adds rows.
-    const QList<qsizetype> byKey = inKeyOrder(adding);
+    const QList<qsizetype> byKey = inKeyOrder(w.adding);
     QList<QVariantList> inserted;
-    inserted.reserve(adding.size());
+    inserted.reserve(w.adding.size());
     for (qsizetype a : byKey)
-        inserted << addedValues[a];
-    QList<bool> added(adding.size(), false);
+        inserted << w.addedValues[a];
+    w.added = QList<bool>(w.adding.size(), false);
     try {
         const QList<bool> insertedRows = Persistence::insertWhereMissing(db, addition, inserted);
         for (qsizetype k = 0; k < byKey.size(); ++k)
-            added[byKey[k]] = insertedRows[k];
+            w.added[byKey[k]] = insertedRows[k];
     } catch (const AppError& e) {
         if (e.number() != AppError::DatabaseConflict)
             throw;
         throw storedMeanwhile(e);
     }
+}
+
+void GLAccountBalanceList::refuseAmountsStoredMeanwhile(const QSqlDatabase& db, const AmountWrites& w) const
+{
     // A changed amount neither written nor added: another user stored the row since it was loaded.
-    for (qsizetype a = 0; a < adding.size(); ++a) {
-        if (added[a] || !addingChanged[a])
+    for (qsizetype a = 0; a < w.adding.size(); ++a) {
+        if (w.added[a] || !w.addingChanged[a])
             continue;
         Persistence::Row row{kStored, {}};
-        row.keyValues = keyOf(adding[a]);
-        row.conflict = {m_balances[adding[a]].conflict().subject, QStringLiteral("the period-end balances")};
+        row.keyValues = storedKeyOf(w.adding[a]);
+        row.conflict = {m_balances[w.adding[a]].conflict().subject, QStringLiteral("the period-end balances")};
         Persistence::refuseStale(db, row);
     }
+}
 
-    QList<QVariantList> addedAudits;
-    for (qsizetype a = 0; a < adding.size(); ++a)
-        if (added[a])
-            addedAudits << addedValues[a];
-    Persistence::writeAudits(db, kStored, addedAudits, QStringList(addedAudits.size(), Persistence::Insert));
-
-    for (qsizetype c = 0; c < changed.size(); ++c) {
-        if (!written[c])
+void GLAccountBalanceList::markAmountsStored(const QString& now, const AmountWrites& w)
+{
+    for (qsizetype c = 0; c < w.changed.size(); ++c) {
+        if (!w.written[c])
             continue;
-        GLAccountBalance& b = m_balances[changed[c]];
+        GLAccountBalance& b = m_balances[w.changed[c]];
         b.m_isNew = false;
         if (!b.m_loaded.isEmpty())
             b.m_loaded[Amount] = b.amount().units();
     }
-    for (qsizetype a = 0; a < adding.size(); ++a) {
-        if (!added[a])
+    for (qsizetype a = 0; a < w.adding.size(); ++a) {
+        if (!w.added[a])
             continue;
-        GLAccountBalance& b = m_balances[adding[a]];
+        GLAccountBalance& b = m_balances[w.adding[a]];
         b.m_f.createDate = now;
         b.m_f.createUser = Global::userName;
         b.m_isNew = false;
-        b.m_loaded = addedValues[a];
+        b.m_loaded = w.addedValues[a];
     }
 }

@@ -56,6 +56,16 @@ private:
     // account and date. A changed amount another user stored first refuses the store
     // (ChangedMeanwhile), naming the first such member.
     void storeAmounts(const QSqlDatabase& db, const QString& now, const QList<qsizetype>& members);
+    // Its steps: the changed amounts written where unchanged, the rows missing added, a changed
+    // amount another user stored first refused, and the members written marked as stored.
+    struct AmountWrites;
+    void writeChangedAmounts(const QSqlDatabase& db, const QList<qsizetype>& members, AmountWrites& w);
+    void addMissingRows(const QSqlDatabase& db, const QString& now, const QList<qsizetype>& members,
+                        AmountWrites& w);
+    void refuseAmountsStoredMeanwhile(const QSqlDatabase& db, const AmountWrites& w) const;
+    void markAmountsStored(const QString& now, const AmountWrites& w);
+    // The key of a member's stored row: its account's key and its date.
+    QVariantList storedKeyOf(qsizetype i) const;
     // Holds the accounts of the members a store writes (every member, or with `amountsOnly` the
     // changed amounts and the new rows) against a delete by another user, in a statement per chunk;
     // a changed member whose account is gone refuses the whole store. Then locks the stored rows

@@ -58,7 +58,19 @@ AmortizableItemDialog::AmortizableItemDialog(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     m_titlePanel = named<SimpleDialogTitlePanel>(this, QStringLiteral("m_titlePanel"));
     outer->addWidget(m_titlePanel);
+    buildBoxes();
+    outer->addLayout(layOutBoxes());
+    buildMonthlyHintAndAttachments(outer);
+    const SaveCancel buttons = buildButtons(outer);
+    DialogBehaviour::noAutoDefault(this);
+    DialogBehaviour::enterMovesOn(m_txtDesc);
+    setTabOrders(buttons);
+    wireBoxes(buttons);
+    resize(560, 600);
+}
 
+void AmortizableItemDialog::buildBoxes()
+{
     m_txtDesc = named<QLineEdit>(this, QStringLiteral("txtDesc"));
     m_txtAmount = named<AmountBox>(this, QStringLiteral("txtAmount"));
     m_txtComment = named<QPlainTextEdit>(this, QStringLiteral("txtComment"));
@@ -77,7 +89,10 @@ AmortizableItemDialog::AmortizableItemDialog(QWidget* parent)
     m_cboMethod->setFocusPolicy(Qt::NoFocus);
     m_cmdMonthlyAmounts =
         named<QPushButton>(this, QStringLiteral("cmdMonthlyAmounts"), QStringLiteral("Monthly Amou&nts..."));
+}
 
+QGridLayout* AmortizableItemDialog::layOutBoxes()
+{
     auto* grid = new QGridLayout;
     const auto row = [&](const char* labelName, const QString& caption, QWidget* field, int r) {
         auto* label = named<QLabel>(this, QLatin1String(labelName), caption);
@@ -97,7 +112,11 @@ AmortizableItemDialog::AmortizableItemDialog(QWidget* parent)
         w->setMaximumWidth(140);
     m_cboMethod->setMaximumWidth(240);
     grid->setColumnStretch(1, 1);
-    outer->addLayout(grid);
+    return grid;
+}
+
+void AmortizableItemDialog::buildMonthlyHintAndAttachments(QVBoxLayout* outer)
+{
     auto* monthly = new QHBoxLayout;
     auto* hint = named<QLabel>(
         this, QStringLiteral("Label8"),
@@ -111,7 +130,10 @@ AmortizableItemDialog::AmortizableItemDialog(QWidget* parent)
     m_ctlAttachedFiles1 = named<ctlAttachedFiles>(this, QStringLiteral("ctlAttachedFiles1"));
     outer->addWidget(m_ctlAttachedFiles1);
     outer->addWidget(named<DividerLine>(this, QStringLiteral("DividerLine2")));
+}
 
+AmortizableItemDialog::SaveCancel AmortizableItemDialog::buildButtons(QVBoxLayout* outer)
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* ok = named<QPushButton>(this, QStringLiteral("OKButton"), QStringLiteral("&Save && Exit"));
@@ -120,18 +142,24 @@ AmortizableItemDialog::AmortizableItemDialog(QWidget* parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
-    DialogBehaviour::noAutoDefault(this);
-    DialogBehaviour::enterMovesOn(m_txtDesc);
+    return {ok, cancel};
+}
 
+void AmortizableItemDialog::setTabOrders(const SaveCancel& buttons)
+{
     setTabOrder(m_txtDesc, m_txtAmount);
     setTabOrder(m_txtAmount, m_txtComment);
     setTabOrder(m_txtComment, m_dtpOpenDate);
     setTabOrder(m_dtpOpenDate, m_dtpStartDate);
     setTabOrder(m_dtpStartDate, m_dtpEndDate);
     setTabOrder(m_dtpEndDate, m_cmdMonthlyAmounts);
-    setTabOrder(m_cmdMonthlyAmounts, ok);
-    setTabOrder(ok, cancel);
+    setTabOrder(m_cmdMonthlyAmounts, buttons.save);
+    setTabOrder(buttons.save, buttons.cancel);
 
+}
+
+void AmortizableItemDialog::wireBoxes(const SaveCancel& buttons)
+{
     // Each box writes into the item as it changes; the amount once it is accepted.
     connect(m_txtDesc, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (m_item)
@@ -160,9 +188,8 @@ AmortizableItemDialog::AmortizableItemDialog(QWidget* parent)
 
     connect(m_cmdMonthlyAmounts, &QPushButton::clicked, this,
             [this] { DialogBehaviour::guardedCommitted(this, [this] { monthlyAmounts(); }); });
-    connect(ok, &QPushButton::clicked, this, &AmortizableItemDialog::save);
-    connect(cancel, &QPushButton::clicked, this, &AmortizableItemDialog::reject);
-    resize(560, 600);
+    connect(buttons.save, &QPushButton::clicked, this, &AmortizableItemDialog::save);
+    connect(buttons.cancel, &QPushButton::clicked, this, &AmortizableItemDialog::reject);
 }
 
 void AmortizableItemDialog::initialize(AmortizableItem& item, const QString& recDate)

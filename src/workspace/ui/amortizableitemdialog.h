@@ -9,9 +9,11 @@ class AmountBox;
 class ctlAttachedFiles;
 class DateBox;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class SimpleDialogTitlePanel;
 
 // Edits one prepaid item: description, amount, comment, open, begin and end dates, its monthly
@@ -38,6 +40,18 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    // The dialog's parts as the constructor builds them, in this order.
+    struct SaveCancel
+    {
+        QPushButton* save;
+        QPushButton* cancel;
+    };
+    void buildBoxes();          // the item's boxes, the method and the monthly amounts button
+    QGridLayout* layOutBoxes(); // each box under its label
+    void buildMonthlyHintAndAttachments(QVBoxLayout* outer);
+    SaveCancel buildButtons(QVBoxLayout* outer);
+    void setTabOrders(const SaveCancel& buttons);
+    void wireBoxes(const SaveCancel& buttons); // each box into the item, and the buttons
     void showItem();
     void monthlyAmounts();
     void save();

@@ -71,7 +71,18 @@ RecItemDialog::RecItemDialog(QWidget* parent) : QDialog(parent)
     auto* outer = new QVBoxLayout(this);
     m_titlePanel = named<SimpleDialogTitlePanel>(this, QStringLiteral("m_titlePanel"));
     outer->addWidget(m_titlePanel);
+    QGridLayout* grid = buildFields();
+    grid->addWidget(buildTimingBoxes(), 0, 2, 3, 1);
+    outer->addLayout(grid);
+    buildAttachmentsAndButtons(outer);
+    DialogBehaviour::noAutoDefault(this);
+    setTabOrders();
+    wireFields();
+    move(5600 / 15, 1100 / 15);
+}
 
+QGridLayout* RecItemDialog::buildFields()
+{
     auto* grid = new QGridLayout;
     m_lblOpenDate = named<QLabel>(this, QStringLiteral("lblOpenDate"), QStringLiteral("Open Date:"));
     m_dtpOpenDate = named<DateBox>(this, QStringLiteral("dtpOpenDate"));
@@ -100,6 +111,11 @@ RecItemDialog::RecItemDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_lblDesc, 3, 0, Qt::AlignTop);
     grid->addWidget(m_txtComment, 3, 1, 1, 2);
 
+    return grid;
+}
+
+QGroupBox* RecItemDialog::buildTimingBoxes()
+{
     auto* frame = named<QGroupBox>(this, QStringLiteral("Frame1"));
     auto* frameLayout = new QVBoxLayout(frame);
     const QString names[4] = {QStringLiteral("optReqadjustment"), QStringLiteral("optTiming"),
@@ -121,9 +137,11 @@ RecItemDialog::RecItemDialog(QWidget* parent) : QDialog(parent)
                               setTiming(code);
                       }));
     }
-    grid->addWidget(frame, 0, 2, 3, 1);
-    outer->addLayout(grid);
+    return frame;
+}
 
+void RecItemDialog::buildAttachmentsAndButtons(QVBoxLayout* outer)
+{
     auto* divider = new DividerLine(this);
     outer->addWidget(divider);
     m_ctlAttachedFiles1 = named<ctlAttachedFiles>(this, QStringLiteral("ctlAttachedFiles1"));
@@ -140,8 +158,10 @@ RecItemDialog::RecItemDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_OKButton);
     buttons->addWidget(m_CancelButton);
     outer->addLayout(buttons);
-    DialogBehaviour::noAutoDefault(this);
+}
 
+void RecItemDialog::setTabOrders()
+{
     setTabOrder(m_txtComment, m_txtAmount);
     setTabOrder(m_txtAmount, m_ChkCloseDate);
     setTabOrder(m_ChkCloseDate, m_dtpCloseDate);
@@ -154,6 +174,10 @@ RecItemDialog::RecItemDialog(QWidget* parent) : QDialog(parent)
     setTabOrder(m_dtpOpenDate, m_timing[3]);
     setTabOrder(m_timing[3], m_ctlAttachedFiles1);
 
+}
+
+void RecItemDialog::wireFields()
+{
     // Each field writes into the item as it changes or is accepted.
     connect(m_dtpOpenDate, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_item)
@@ -184,7 +208,6 @@ RecItemDialog::RecItemDialog(QWidget* parent) : QDialog(parent)
         [] { say(RecItemRules::closeDateInvalidMessage()); });
     connect(m_OKButton, &QPushButton::clicked, this, [this] { save(); });
     connect(m_CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    move(5600 / 15, 1100 / 15);
 }
 
 void RecItemDialog::initialize(ReconcilingItem& item, const GLAccount& account, const QString& recDate)

@@ -7,9 +7,12 @@ class ctlAttachedFiles;
 class DateBox;
 class GLAccount;
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class ReconcilingItem;
 class SimpleDialogTitlePanel;
 
@@ -29,6 +32,12 @@ public:
     ctlAttachedFiles* attachments() const { return m_ctlAttachedFiles1; }
 
 private:
+    // The dialog's parts as the constructor builds them, in this order.
+    QGridLayout* buildFields();    // the dates, the amount and the description
+    QGroupBox* buildTimingBoxes(); // the timing codes, each picked when ticked or tabbed to
+    void buildAttachmentsAndButtons(QVBoxLayout* outer);
+    void setTabOrders();
+    void wireFields(); // each field into the item, and the checks as the focus leaves a date
     void setTiming(const QString& code);
     void timingClicked(const QString& code, bool ticked);
     void closeDateClicked(bool ticked);

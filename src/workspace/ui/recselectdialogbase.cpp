@@ -50,9 +50,34 @@ RecSelectDialogBase::RecSelectDialogBase(Variant variant, QWidget* parent) : QDi
 {
     setObjectName(m_variant.objectName);
     setWindowTitle(m_variant.caption);
+    QWidget* title = buildTitle();
+    QHBoxLayout* top = buildDateAndFilters();
+    buildGrid();
+    setSizeGripEnabled(true);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 10, 16, 0);
+    body->setSpacing(8);
+    body->addLayout(top);
+    body->addWidget(m_grid, 1);
+    addDividerAndButtons(body);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->addWidget(title);
+    layout->addLayout(body, 1);
+    showOpeningChoices();
+    wireDateFiltersAndGrid();
+}
+
+QWidget* RecSelectDialogBase::buildTitle()
+{
     auto* title = named<CompoundDialogTitlePanel>(this, QStringLiteral("m_title"));
     title->initialize(QStringLiteral("Pick an Account to Reconcile"),
                       QStringLiteral("Enter a reconciliation date and select an account to reconcile."));
+    return title;
+}
+
+QHBoxLayout* RecSelectDialogBase::buildDateAndFilters()
+{
     auto* dateLabel = named<QLabel>(this, QStringLiteral("Label2"), QStringLiteral("Reconciliation Date:"));
     m_date = named<DateBox>(this, QStringLiteral("dtpRecDate"));
     m_date->setMaximumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 40);
@@ -64,6 +89,20 @@ RecSelectDialogBase::RecSelectDialogBase(Variant variant, QWidget* parent) : QDi
     m_keyGroup = optionGroup(frame2, QStringLiteral("optKeyControl"),
                              {QStringLiteral("Key"), QStringLiteral("Non-Key"), QStringLiteral("Both")});
 
+    auto* top = new QHBoxLayout;
+    auto* dateColumn = new QVBoxLayout;
+    dateColumn->addWidget(dateLabel);
+    dateColumn->addWidget(m_date);
+    dateColumn->addStretch();
+    top->addLayout(dateColumn);
+    top->addWidget(frame1);
+    top->addWidget(frame2);
+    top->addStretch();
+    return top;
+}
+
+void RecSelectDialogBase::buildGrid()
+{
     m_model = new AccountSelectionModel(m_variant.columns, this);
     m_grid = named<QTableView>(this, QStringLiteral("grd"));
     GridView::setUp(m_grid);
@@ -89,8 +128,10 @@ RecSelectDialogBase::RecSelectDialogBase(Variant variant, QWidget* parent) : QDi
             m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     }
     m_grid->setMinimumSize(gridWidth, m_grid->verticalHeader()->defaultSectionSize() * 16);
-    setSizeGripEnabled(true);
+}
 
+void RecSelectDialogBase::addDividerAndButtons(QVBoxLayout* body)
+{
     auto* ok = named<QPushButton>(this, QStringLiteral("OKButton"), QStringLiteral("&Open Reconciliation"));
     auto* cancel = named<QPushButton>(this, QStringLiteral("CancelButton"), QStringLiteral("&Close"));
     auto* exportButton = named<QPushButton>(this, QStringLiteral("cmdExportToExcel"), QStringLiteral("Export to Excel"));
@@ -99,38 +140,29 @@ RecSelectDialogBase::RecSelectDialogBase(Variant variant, QWidget* parent) : QDi
     DialogBehaviour::noAutoDefault(this);
     ok->setDefault(true); // Enter in the grid opens the chosen account
 
-    auto* top = new QHBoxLayout;
-    auto* dateColumn = new QVBoxLayout;
-    dateColumn->addWidget(dateLabel);
-    dateColumn->addWidget(m_date);
-    dateColumn->addStretch();
-    top->addLayout(dateColumn);
-    top->addWidget(frame1);
-    top->addWidget(frame2);
-    top->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(exportButton);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 10, 16, 0);
-    body->setSpacing(8);
-    body->addLayout(top);
-    body->addWidget(m_grid, 1);
     body->addWidget(divider);
     body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 12);
-    layout->addWidget(title);
-    layout->addLayout(body, 1);
+    connect(ok, &QPushButton::clicked, this, &RecSelectDialogBase::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(exportButton, &QPushButton::clicked, this, [this] { DialogBehaviour::guarded([this] { exportGrid(); }); });
+}
 
-    // Opening: the current reconciliation date and the remembered filters.
+// The current reconciliation date and the remembered filters, as the dialog opens.
+void RecSelectDialogBase::showOpeningChoices()
+{
     m_date->setText(Global::getCurrentRecDate());
     m_selectedDate = m_date->date();
     m_activeGroup->button(readIndex(QStringLiteral("optAcctType")))->setChecked(true);
     m_keyGroup->button(readIndex(QStringLiteral("optKeyControl")))->setChecked(true);
+}
 
+void RecSelectDialogBase::wireDateFiltersAndGrid()
+{
     connect(m_date, &QLineEdit::textChanged, this,
             [this](const QString& typed) { m_selectedDate = Global::formatDateString(typed); });
     // Leaving the box with a date reloads the grid for it; a text that is no date is reported by
@@ -151,9 +183,6 @@ RecSelectDialogBase::RecSelectDialogBase(Variant variant, QWidget* parent) : QDi
         if (index.isValid())
             confirm();
     });
-    connect(ok, &QPushButton::clicked, this, &RecSelectDialogBase::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(exportButton, &QPushButton::clicked, this, [this] { DialogBehaviour::guarded([this] { exportGrid(); }); });
 }
 
 RecSelectDialogBase::~RecSelectDialogBase()

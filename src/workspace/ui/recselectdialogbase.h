@@ -8,7 +8,9 @@
 class DateBox;
 class GLAccount;
 class QButtonGroup;
+class QHBoxLayout;
 class QTableView;
+class QVBoxLayout;
 
 // The account-selection dialog both reconciliation commands open: a date, two filters and a
 // sortable grid of the accounts that pass them. The filters (settings) and the sort (the shared
@@ -51,6 +53,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The dialog's parts as the constructor builds them, in this order.
+    QWidget* buildTitle();
+    QHBoxLayout* buildDateAndFilters(); // the date and the two filters, side by side
+    void buildGrid();                   // the accounts' grid, its columns sized for their contents
+    void addDividerAndButtons(QVBoxLayout* body);
+    void showOpeningChoices();
+    void wireDateFiltersAndGrid(); // a date left or a filter clicked reloads the grid
     void confirm();
     void confirmSelection();
     void applyRememberedSort();
