@@ -675,7 +675,7 @@ void tst_PrepaidDialogs::largeAmountsShowWhole_data()
     QTest::newRow("its remaining balance") << "lvwAmortizableItemList" << 4 << "9,223,372,036,854.77 ";
 }
 
-// Each amount column is as wide as its widest amount: nothing is cut to "…".
+// Each amount column is as wide as its widest amount: nothing is cut to "…"; amounts align right.
 void tst_PrepaidDialogs::largeAmountsShowWhole()
 {
     QFETCH(QString, list);
@@ -692,7 +692,10 @@ void tst_PrepaidDialogs::largeAmountsShowWhole()
              {item, largest});
     auto dialog = fx.open(RecDialogTest::kDate);
     auto* view = child<QTreeWidget>(dialog.get(), list);
-    QCOMPARE(view->findItems(shown, Qt::MatchExactly, column).size(), 1);
+    const QList<QTreeWidgetItem*> found = view->findItems(shown, Qt::MatchExactly, column);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->data(column, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+             int(Qt::AlignRight));
     QVERIFY2(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column) <= view->columnWidth(column),
              qPrintable(QString::number(view->columnWidth(column))));
 }

@@ -1,4 +1,5 @@
 #include "accountfigures.h"
+#include "accountinfotexts.h"
 #include "amortizableitemlist.h"
 #include "amountbox.h"
 #include "apperror.h"
@@ -29,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -105,6 +108,22 @@ void tst_RecDialogs::factory()
         GLAccount account;
         account.Load(QString::number(accountId));
         QCOMPARE(made->windowTitle(), QStringLiteral("Account ") + account.getNumber());
+        // The account's page is built when first shown, with the account as the dialog loaded it,
+        // its controls taking the focus by Tab between the tabs and the documents.
+        QVERIFY(!made->findChild<QPlainTextEdit*>(QStringLiteral("txtHelp")));
+        auto* tabs = child<QTabWidget>(made.get(), QStringLiteral("SSTab1"));
+        tabs->setCurrentIndex(1);
+        QCOMPARE(child<QLabel>(made.get(), QStringLiteral("lblRecType"))->text(), account.getRecType().getName());
+        QCOMPARE(child<QPlainTextEdit>(made.get(), QStringLiteral("txtDesc"))->toPlainText(),
+                 AccountInfoTexts::description(account));
+        QCOMPARE(child<QPlainTextEdit>(made.get(), QStringLiteral("txtHelp"))->toPlainText(),
+                 AccountInfoTexts::helpfulTips(account));
+        QVERIFY(child<QPlainTextEdit>(made.get(), QStringLiteral("txtHelp"))->isVisibleTo(made.get()));
+        QStringList tabOrder;
+        for (QWidget* w = tabs->findChild<QTabBar*>(); tabOrder.size() < 5; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(made.get()))
+                tabOrder << w->objectName();
+        QCOMPARE(tabOrder, (QStringList{"qt_tabwidget_tabbar", "txtDesc", "txtPolicy", "txtHelp", "lvwItemList"}));
         // Each call makes a dialog of its own.
         QVERIFY(fx.open(accountId).get() != made.get());
     } catch (const AppError& e) {

@@ -20,7 +20,39 @@
 using DialogBehaviour::named;
 
 namespace {
+
 enum Column { DescriptionColumn, StartColumn, EndColumn, AmountColumn, BalanceColumn };
+
+// A row of the prepaid list: the item's values as the list was filled, its amounts made into
+// cell texts only when the view asks for them, which for a long list is a screenful of its rows.
+class PrepaidRow : public QTreeWidgetItem
+{
+public:
+    PrepaidRow(const AmortizableItem& item, const ARCurrency& balance)
+        : m_texts{item.getDescription(), item.getStartDate(), item.getEndDate()},
+          m_amounts{item.getAmount(), balance}, m_key(PrepaidRules::makeItemKey(item.getID()))
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::DisplayRole && column >= DescriptionColumn && column < AmountColumn)
+            return m_texts[column];
+        if (role == Qt::DisplayRole && (column == AmountColumn || column == BalanceColumn))
+            return m_amounts[column - AmountColumn].toLocaleString(true);
+        if (role == Qt::TextAlignmentRole && (column == AmountColumn || column == BalanceColumn))
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::UserRole && column == DescriptionColumn)
+            return m_key;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_texts[AmountColumn];
+    ARCurrency m_amounts[2];
+    QString m_key;
+};
+
 } // namespace
 
 PrepaidRecDialog::PrepaidRecDialog(QWidget* parent)
@@ -71,13 +103,21 @@ void PrepaidRecDialog::loadReconciliation(const std::shared_ptr<GLAccount>& acco
 {
     // The balance and every item open at the date: an account whose kind was changed lists its
     // items of other types too, so the difference is the one the review grid shows.
+    // The frame shows the difference once all is loaded.
     RecDialogFrame::loadReconciliation(account, recDate);
-    loadAmortizableItemList();
+    m_amortizableItemList.Load(balance().getGLAccount(), balance().getDate());
+    fillAmortizableItemList();
 }
 
 void PrepaidRecDialog::loadAmortizableItemList()
 {
     m_amortizableItemList.Load(balance().getGLAccount(), balance().getDate());
+    fillAmortizableItemList();
+    updateDifference();
+}
+
+void PrepaidRecDialog::fillAmortizableItemList()
+{
     m_lvwAmortizableItemList->clear();
     QTreeWidget* view = m_lvwAmortizableItemList;
     const auto twips = [view](int t) { return GridView::pixelsOfTwips(view, t); };
@@ -93,21 +133,17 @@ void PrepaidRecDialog::loadAmortizableItemList()
     QList<QTreeWidgetItem*> rows;
     QList<ARCurrency> amounts, balances;
     rows.reserve(m_amortizableItemList.count());
+    amounts.reserve(m_amortizableItemList.count());
+    balances.reserve(m_amortizableItemList.count());
     for (const auto& item : m_amortizableItemList) {
         amounts.append(item->getAmount());
         balances.append(item->getRemainingBalance(date));
-        auto* row = new QTreeWidgetItem({item->getDescription(), item->getStartDate(), item->getEndDate(),
-                                         amounts.constLast().toLocaleString(true), balances.constLast().toLocaleString(true)});
-        row->setData(DescriptionColumn, Qt::UserRole, PrepaidRules::makeItemKey(item->getID()));
-        row->setTextAlignment(AmountColumn, Qt::AlignRight | Qt::AlignVCenter);
-        row->setTextAlignment(BalanceColumn, Qt::AlignRight | Qt::AlignVCenter);
-        rows.append(row);
+        rows.append(new PrepaidRow(*item, balances.constLast()));
     }
     m_lvwAmortizableItemList->addTopLevelItems(rows);
     // Every amount shows whole, however large.
     GridView::fitAmounts(view, AmountColumn, amounts);
     GridView::fitAmounts(view, BalanceColumn, balances);
-    updateDifference();
 }
 
 ARCurrency PrepaidRecDialog::unidentifiedDifference()

@@ -44,7 +44,9 @@ protected:
     void printReport() override;
 
 private:
+    // Reads the prepaid items again, lists them and shows the difference they leave.
     void loadAmortizableItemList();
+    void fillAmortizableItemList();
     void editAmortizableItem(AmortizableItem& item);
     // The selected row's item read afresh; nothing when no row is selected or the item is gone
     // (the list is then reloaded with a message).

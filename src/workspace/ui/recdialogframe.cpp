@@ -53,8 +53,14 @@ RecDialogFrame::RecDialogFrame(Kind kind, QWidget* parent) : QDialog(parent), m_
     top->addWidget(named<TutorialButton>(this, QStringLiteral("TutorialButton1")), 0, Qt::AlignTop);
     outer->addLayout(top);
 
-    auto* tabs = named<QTabWidget>(this, QStringLiteral("SSTab1"));
-    auto* recTab = new QWidget(tabs);
+    // The pages go into the tabs empty and are filled in place: a page moved in whole would carry
+    // the tabs' font and palette down through every one of its controls again.
+    m_tabs = named<QTabWidget>(this, QStringLiteral("SSTab1"));
+    auto* recTab = new QWidget;
+    m_tabs->addTab(recTab, QStringLiteral("Reconciliation"));
+    // The account's page is built the first time it is shown: most reconciliations never look at it.
+    m_accountPage = new QWidget;
+    m_tabs->addTab(m_accountPage, QStringLiteral("&Account Information"));
     auto* rec = new QVBoxLayout(recTab);
     m_baseRecPanel = new BaseRecPanel(recTab);
     rec->addWidget(m_baseRecPanel);
@@ -78,10 +84,7 @@ RecDialogFrame::RecDialogFrame(Kind kind, QWidget* parent) : QDialog(parent), m_
     m_lblDifference->setFont(bold);
     itemButtons->addWidget(m_lblDifference);
     rec->addLayout(itemButtons);
-    tabs->addTab(recTab, QStringLiteral("Reconciliation"));
-    m_accountInfoPanel = new AccountInfoPanel(tabs);
-    tabs->addTab(m_accountInfoPanel, QStringLiteral("&Account Information"));
-    outer->addWidget(tabs, 1);
+    outer->addWidget(m_tabs, 1);
 
     m_ctlAttachedFiles11 = named<ctlAttachedFiles1>(this, QStringLiteral("ctlAttachedFiles11"));
     outer->addWidget(m_ctlAttachedFiles11);
@@ -108,6 +111,10 @@ RecDialogFrame::RecDialogFrame(Kind kind, QWidget* parent) : QDialog(parent), m_
     connect(cmdCancel, &QPushButton::clicked, this, &RecDialogFrame::reject);
     connect(m_baseRecPanel, &BaseRecPanel::AmountChanged, this, &RecDialogFrame::updateDifference);
     connect(m_recItemListPanel, &RecItemListPanel::TotalAmountChanged, this, &RecDialogFrame::updateDifference);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_tabs->widget(index) == m_accountPage)
+            showAccountInfo();
+    });
 }
 
 RecDialogFrame::~RecDialogFrame() = default;
@@ -120,7 +127,8 @@ void RecDialogFrame::initialize(GLAccount& account, QString& recDate)
     setWindowTitle(RecDialogResource().getDialogTitle(*balance().getGLAccount()));
     m_titlePanel->initialize(balance());
     m_baseRecPanel->initialize(balance());
-    m_accountInfoPanel->initialize(*m_account);
+    if (m_accountInfoPanel)
+        m_accountInfoPanel->initialize(*m_account);
     if (m_txtTargetAmount)
         m_txtTargetAmount->setAmount(balance().getTargetAmount());
     fillKindFields();
@@ -131,6 +139,33 @@ void RecDialogFrame::initialize(GLAccount& account, QString& recDate)
     if (m_ctlAttachedFiles11->getAccountId() >= 1)
         m_ctlAttachedFiles11->loadListView();
     balance().beginEdit();
+}
+
+void RecDialogFrame::showAccountInfo()
+{
+    if (m_accountInfoPanel)
+        return;
+    auto* layout = new QVBoxLayout(m_accountPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_accountInfoPanel = new AccountInfoPanel(m_accountPage);
+    layout->addWidget(m_accountInfoPanel);
+    // Its controls take the focus by Tab where the page stands: before the documents'. (A control
+    // that takes no focus has no place in the order to follow.)
+    QWidget* previous = m_ctlAttachedFiles11->previousInFocusChain();
+    while (previous->focusPolicy() == Qt::NoFocus && previous != this)
+        previous = previous->previousInFocusChain();
+    QList<QWidget*> controls;
+    for (QWidget* w = m_accountInfoPanel->nextInFocusChain(); m_accountInfoPanel->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            controls.append(w);
+    for (QWidget* control : controls) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    if (m_account)
+        m_accountInfoPanel->initialize(*m_account);
+    m_accountInfoPanel->show();
 }
 
 void RecDialogFrame::loadReconciliation(const std::shared_ptr<GLAccount>& account, QString& recDate)

@@ -18,6 +18,7 @@ class ctlAttachedFiles1;
 class GLAccount;
 class QGridLayout;
 class QLabel;
+class QTabWidget;
 class QVBoxLayout;
 class RecDialogTitlePanel;
 class RecItemListPanel;
@@ -109,6 +110,8 @@ protected:
 
 private:
     void save();
+    // Builds the "Account Information" page and shows the account on it, once.
+    void showAccountInfo();
 
     Kind m_kind;
     std::shared_ptr<GLAccount> m_account;
@@ -122,7 +125,9 @@ private:
     QWidget* m_lastField = nullptr;
     AmountBox* m_txtTargetAmount = nullptr;
     RecItemListPanel* m_recItemListPanel;
-    AccountInfoPanel* m_accountInfoPanel;
+    QTabWidget* m_tabs;
+    QWidget* m_accountPage;
+    AccountInfoPanel* m_accountInfoPanel = nullptr;
     ctlAttachedFiles1* m_ctlAttachedFiles11;
     QLabel* m_lblDifference;
     bool m_placed = false;
