@@ -596,7 +596,14 @@ void tst_OptimisticStores::staleStore_data()
         fx.asRobin([&] { fx.bank->remove(); });
         if (TestDb::onServer()) {
             Db::exec(fx.db, "DELETE FROM GLAccountAudit WHERE glacctnbr = 'F' AND (ctid::text::point)[0] = 0");
-            Db::exec(fx.db, "VACUUM GLAccountAudit");
+            // A vacuum passes over a page another process has pinned for a moment (the server's
+            // own writers do on a busy machine): vacuumed again until the first page is free.
+            Db::exec(fx.db, "CREATE EXTENSION IF NOT EXISTS pg_freespacemap");
+            for (int round = 0; round < 100; ++round) {
+                Db::exec(fx.db, "VACUUM GLAccountAudit");
+                if (fx.value("SELECT pg_freespace('GLAccountAudit', 0)").toInt() > 4096)
+                    break;
+            }
         }
         Db::close(Global::mainDatabasePath); // the other user's session
         fx.asRobin([] {
