@@ -88,16 +88,28 @@ QStringList ARCurrency::widestLocaleDisplays(qint64 least, qint64 greatest)
 
 QString ARCurrency::plainText(qint64 units)
 {
+    // Written digit by digit from the right: the exports write one for every amount they hold.
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
     const Wide v = units < 0 ? -Wide(units) : Wide(units);
-    QString text = QString::number(static_cast<quint64>(v / UnitsPerWhole));
     int fraction = static_cast<int>(v % UnitsPerWhole);
     if (fraction != 0) {
         int digits = 4;
         for (; fraction % 10 == 0; fraction /= 10)
             --digits;
-        text += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
+        for (; digits > 0; --digits, fraction /= 10)
+            *--p = static_cast<char>('0' + fraction % 10);
+        *--p = '.';
     }
-    return units < 0 ? QLatin1Char('-') + text : text;
+    auto whole = static_cast<quint64>(v / UnitsPerWhole);
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (units < 0)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString ARCurrency::toString(bool useParens) const

@@ -216,6 +216,7 @@ void tst_ARCurrency::plainText_data()
     QTest::newRow("four decimals") << qint64(1) << "0.0001";
     QTest::newRow("no grouping") << qint64(12345678900000) << "1234567890";
     QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-922337203685477.5808";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "922337203685477.5807";
 }
 
 void tst_ARCurrency::plainText()
