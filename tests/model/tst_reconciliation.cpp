@@ -345,11 +345,13 @@ QByteArray lineOf(QProcess& program)
 }
 
 // Waits until the condition holds; false when the program ended first (or nothing came of it in
-// minutes).
+// minutes). The condition is asked once a round: a second look could catch a moment later, when
+// a session that waited a moment on some other lock has gone on.
 bool waitFor(const std::function<bool()>& holds, const QProcess& program)
 {
-    return QTest::qWaitFor([&] { return holds() || program.state() == QProcess::NotRunning; }, 120000) &&
-           holds();
+    bool held = false;
+    return QTest::qWaitFor([&] { return (held = holds()) || program.state() == QProcess::NotRunning; }, 120000) &&
+           held;
 }
 
 } // namespace
