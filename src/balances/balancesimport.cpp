@@ -8,6 +8,7 @@
 #include "global.h"
 #include "ownfiles.h"
 #include "samename.h"
+#include "texthash.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -99,7 +101,10 @@ public:
             GLAccountBalance& balance = list.getGLAccountBalanceAt(i);
             if (!balance.getGLAccount())
                 continue;
-            Named& named = m_byKey[SameName::accountKey(balance.getGLAccount()->getNumber())];
+            // Each key a copy of its own, made one after the other: the keys lie together in
+            // memory rather than beside each account's other texts.
+            const QString key = SameName::accountKey(balance.getGLAccount()->getNumber());
+            Named& named = m_byKey[QString(key.constData(), key.size())];
             if (named.first)
                 named.others.append(&balance);
             else
@@ -114,17 +119,18 @@ public:
     };
     Found find(const QString& number) const
     {
-        const auto it = m_byKey.constFind(SameName::accountKey(number));
+        const auto it = m_byKey.find(SameName::accountKey(number));
         if (it == m_byKey.cend())
             return {};
-        if (it->others.isEmpty())
-            return {it->first, 1};
-        if (it->first->getGLAccount()->getNumber() == number)
-            return {it->first, 1};
-        for (GLAccountBalance* balance : it->others)
+        const Named& named = it->second;
+        if (named.others.isEmpty())
+            return {named.first, 1};
+        if (named.first->getGLAccount()->getNumber() == number)
+            return {named.first, 1};
+        for (GLAccountBalance* balance : named.others)
             if (balance->getGLAccount()->getNumber() == number)
                 return {balance, 1};
-        return {nullptr, it->others.size() + 1};
+        return {nullptr, named.others.size() + 1};
     }
 
     // Whether the balance's account was deleted since the editor loaded its list: such an account
@@ -140,7 +146,7 @@ public:
             const auto isStored = [&](const GLAccountBalance* b) {
                 return std::binary_search(stored.cbegin(), stored.cend(), b->getGLAccount()->getID().toLongLong());
             };
-            for (const Named& named : std::as_const(m_byKey)) {
+            for (const auto& [key, named] : m_byKey) {
                 if (!isStored(named.first))
                     m_deleted.insert(named.first);
                 for (const GLAccountBalance* b : named.others)
@@ -159,7 +165,7 @@ private:
         GLAccountBalance* first = nullptr;
         QList<GLAccountBalance*> others;
     };
-    QHash<QString, Named> m_byKey;
+    std::unordered_map<QString, Named, UnseededTextHash> m_byKey;
     QSet<const GLAccountBalance*> m_deleted;
     bool m_deletedKnown = false;
 };

@@ -200,10 +200,10 @@ ARDateField DateFields::of(const QVariant& stored)
     if (stored.isNull())
         return {};
     const QString key = stored.toString();
-    auto at = m_read.constFind(key);
-    if (at == m_read.cend())
-        at = m_read.insert(key, ARDateField(dateOf(stored)));
-    return *at;
+    auto at = m_read.find(key);
+    if (at == m_read.end())
+        at = m_read.emplace(key, ARDateField(dateOf(stored))).first;
+    return at->second;
 }
 
 QVariantList loadedValues(const QSqlQuery& q, int first, int count)

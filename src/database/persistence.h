@@ -5,12 +5,14 @@
 #include "ardatefield.h"
 #include "db.h"
 #include "recordid.h"
+#include "texthash.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 
@@ -48,7 +50,7 @@ public:
     ARDateField of(const QVariant& stored);
 
 private:
-    QHash<QString, ARDateField> m_read; // by the stored value as text
+    std::unordered_map<QString, ARDateField, UnseededTextHash> m_read; // by the stored value as text
 };
 // The query's current row from column `first` on, `count` columns, as read: what a row held when
 // it was loaded (Row::loaded). A long list keeps one of these per row, so it takes one allocation,
