@@ -65,45 +65,29 @@ int measure(Bench::Engine engine)
     QSqlDatabase base = ledger.baseline();
 
     // (1) Opening the editor for one date against the raw join of the same rows.
+    const int rounds = 5;
     qint64 before = Db::statementCount();
     qint64 rows = 0;
-    const double open = Bench::timeIt([&] {
-        PeriodEndBalancesDialog editor;
-        editor.initialize(kDate);
-        rows = editor.findChild<QTableView*>()->model()->rowCount();
-    });
-    const qint64 openQueries = (Db::statementCount() - before) / 3;
-    const double openBase = Bench::timeIt([&] {
-        Bench::readAll(base, QStringLiteral("SELECT a.*, b.* FROM GLAccount a LEFT JOIN GLAccountBalance b ON "
-                                          "b.glAcctID = a.glAcctID AND b.Date = ? ORDER BY a.glacctnbr"),
-                       {QStringLiteral("2024-11-30")});
-    });
+    const Bench::Times open = Bench::timeBoth(
+        [&] {
+            PeriodEndBalancesDialog editor;
+            editor.initialize(kDate);
+            rows = editor.findChild<QTableView*>()->model()->rowCount();
+        },
+        [&] {
+            Bench::readAll(base, QStringLiteral("SELECT a.*, b.* FROM GLAccount a LEFT JOIN GLAccountBalance b ON "
+                                              "b.glAcctID = a.glAcctID AND b.Date = ? ORDER BY a.glacctnbr"),
+                           {QStringLiteral("2024-11-30")});
+        },
+        rounds);
+    const qint64 openQueries = (Db::statementCount() - before) / rounds;
     if (rows != 10000)
         return Bench::fail(name("balances-editor-open") + QStringLiteral(": wrong rows"));
-    Bench::print(name("balances-editor-open"), open, openBase, rows, openQueries);
+    Bench::print(name("balances-editor-open"), open, rows, openQueries);
 
     // (2) OK with every balance changed (amount and audit row each) against the same work done
     // raw: an UPDATE of each changed amount and the audit INSERT ... SELECT of its row, with
     // statements prepared untimed, in one transaction, nothing else timed.
-    double store = 0;
-    qint64 storeQueries = 0;
-    for (int run = 0; run < 3; ++run) {
-        GLAccountBalanceList list;
-        list.Load(kDate);
-        for (qint64 i = 1; i <= list.count(); ++i)
-            list.getGLAccountBalanceAt(i).getAmount().add(ARCurrency::fromUnits(100 + run));
-        const auto audited = [&] {
-            return Db::scalar(db, QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Activity = 'UPDATE'"))
-                .toLongLong();
-        };
-        const qint64 auditedBefore = audited();
-        before = Db::statementCount();
-        const double t = Bench::timeIt([&] { list.applyAmountEdit(); }, 1);
-        storeQueries = Db::statementCount() - before;
-        if (audited() - auditedBefore != list.count())
-            return Bench::fail(name("balances-editor-ok") + QStringLiteral(": not every balance was stored"));
-        store = run == 0 ? t : std::min(store, t);
-    }
     QStringList columns;
     {
         const QSqlRecord record = Db::exec(db, QStringLiteral("SELECT * FROM GLAccountBalance WHERE 1 = 0")).record();
@@ -117,35 +101,64 @@ int measure(Bench::Engine engine)
         while (q.next())
             stored.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
     }
-    int baseRun = 0;
     QSqlQuery update(base), audit(base);
     update.prepare(QStringLiteral("UPDATE GLAccountBalance SET amount = ? WHERE glAcctID = ? AND Date = ?"));
     audit.prepare(QStringLiteral("INSERT INTO GLAccountBalanceAudit (%1, Activity, ActivityDate, ActivityUser) "
                                  "SELECT %1, ?, ?, ? FROM GLAccountBalance WHERE glAcctID = ? AND Date = ?")
                       .arg(columns.join(QStringLiteral(", "))));
+    // The audit rows of ours' stores: the baseline writes its own as "baseline".
+    const auto audited = [&] {
+        return Db::scalar(db, QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Activity = 'UPDATE' "
+                                             "AND ActivityUser <> 'baseline'"))
+            .toLongLong();
+    };
+    int run = 0;
+    qint64 storeQueries = 0;
     qint64 changedRows = 0;
-    const double storeBase = Bench::timeIt([&] {
-        ++baseRun;
-        changedRows = 0;
-        base.transaction();
-        for (const auto& [id, units] : std::as_const(stored)) {
-            update.bindValue(0, units + 1000 * baseRun);
-            update.bindValue(1, id);
-            update.bindValue(2, QStringLiteral("2024-11-30"));
-            update.exec();
-            changedRows += update.numRowsAffected();
-            audit.bindValue(0, QStringLiteral("UPDATE"));
-            audit.bindValue(1, QStringLiteral("2024-12-01 10:00:00"));
-            audit.bindValue(2, QStringLiteral("bench"));
-            audit.bindValue(3, id);
-            audit.bindValue(4, QStringLiteral("2024-11-30"));
-            audit.exec();
-        }
-        base.commit();
-    });
+    GLAccountBalanceList list;
+    qint64 auditedBefore = 0;
+    // Each run of ours stores a freshly loaded list with every amount changed, and checks after
+    // it that every balance was audited.
+    const Bench::Times store = Bench::timeBoth(
+        [&] {
+            if (run > 0 && audited() - auditedBefore != list.count())
+                qFatal("balances-editor-ok: not every balance was stored");
+            ++run;
+            list = GLAccountBalanceList();
+            list.Load(kDate);
+            for (qint64 i = 1; i <= list.count(); ++i)
+                list.getGLAccountBalanceAt(i).getAmount().add(ARCurrency::fromUnits(100 + run));
+            auditedBefore = audited();
+        },
+        [&] {
+            const qint64 start = Db::statementCount();
+            list.applyAmountEdit();
+            storeQueries = Db::statementCount() - start;
+        },
+        [&] {
+            changedRows = 0;
+            base.transaction();
+            for (const auto& [id, units] : std::as_const(stored)) {
+                update.bindValue(0, units + 1000 * run);
+                update.bindValue(1, id);
+                update.bindValue(2, QStringLiteral("2024-11-30"));
+                update.exec();
+                changedRows += update.numRowsAffected();
+                audit.bindValue(0, QStringLiteral("UPDATE"));
+                audit.bindValue(1, QStringLiteral("2024-12-01 10:00:00"));
+                audit.bindValue(2, QStringLiteral("baseline"));
+                audit.bindValue(3, id);
+                audit.bindValue(4, QStringLiteral("2024-11-30"));
+                audit.exec();
+            }
+            base.commit();
+        },
+        rounds);
+    if (audited() - auditedBefore != list.count())
+        return Bench::fail(name("balances-editor-ok") + QStringLiteral(": not every balance was stored"));
     if (changedRows != 10000)
         return Bench::fail(name("balances-editor-ok") + QStringLiteral(": not every balance was stored"));
-    Bench::print(name("balances-editor-ok"), store, storeBase, 10000, storeQueries);
+    Bench::print(name("balances-editor-ok"), store, 10000, storeQueries);
 
     // (3) Import: 100,000 CSV rows (every account ten times) against reading and splitting the
     // same file with a plain loop plus the account look-up.
@@ -177,9 +190,7 @@ int measure(Bench::Engine engine)
     const auto freshTarget = [&] { target = loaded; };
     qint64 imported = 0;
     before = Db::statementCount();
-    const double csvOurs = Bench::timeIt(freshTarget, [&] { imported = BalancesImport::run(csv, target).imported; });
-    const qint64 csvQueries = (Db::statementCount() - before) / 3;
-    const double csvBase = Bench::timeIt([&] {
+    const Bench::Times csvTimes = Bench::timeBoth(freshTarget, [&] { imported = BalancesImport::run(csv, target).imported; }, [&] {
         QHash<QString, qsizetype> known;
         for (qsizetype i = 0; i < numbers.size(); ++i)
             known.insert(numbers[i], i);
@@ -194,18 +205,18 @@ int measure(Bench::Engine engine)
         }
         if (found == 0)
             qFatal("baseline read nothing");
-    });
+    }, rounds);
+    const qint64 csvQueries = (Db::statementCount() - before) / rounds;
     if (imported != 100000)
         return Bench::fail(name("balances-import-csv") + QStringLiteral(": wrong count"));
-    Bench::print(name("balances-import-csv"), csvOurs, csvBase, imported, csvQueries);
-    std::printf("%s: %.0f rows/s\n", qPrintable(name("balances-import-csv")), imported / (csvOurs / 1000.0));
+    Bench::print(name("balances-import-csv"), csvTimes, imported, csvQueries);
+    std::printf("%s: %.0f rows/s\n", qPrintable(name("balances-import-csv")), imported / (csvTimes.ours / 1000.0));
 
     const QString xlsx = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/bench-balances.xlsx");
     writeWorkbook(xlsx, numbers);
-    const double xlsxOurs = Bench::timeIt(freshTarget, [&] { imported = BalancesImport::run(xlsx, target).imported; });
     // The baseline unzips the sheet and walks it with a plain reader loop, pairing column A's
     // text with column B's number, and looks each account up.
-    const double xlsxBase = Bench::timeIt([&] {
+    const Bench::Times xlsxTimes = Bench::timeBoth(freshTarget, [&] { imported = BalancesImport::run(xlsx, target).imported; }, [&] {
         QHash<QString, qsizetype> known;
         for (qsizetype i = 0; i < numbers.size(); ++i)
             known.insert(numbers[i], i);
@@ -230,11 +241,11 @@ int measure(Bench::Engine engine)
         }
         if (found != numbers.size())
             qFatal("baseline read the wrong rows");
-    });
+    }, rounds);
     if (imported != 10000)
         return Bench::fail(name("balances-import-xlsx") + QStringLiteral(": wrong count"));
-    Bench::print(name("balances-import-xlsx"), xlsxOurs, xlsxBase, imported);
-    std::printf("%s: %.0f rows/s\n", qPrintable(name("balances-import-xlsx")), imported / (xlsxOurs / 1000.0));
+    Bench::print(name("balances-import-xlsx"), xlsxTimes, imported);
+    std::printf("%s: %.0f rows/s\n", qPrintable(name("balances-import-xlsx")), imported / (xlsxTimes.ours / 1000.0));
     QFile::remove(csv);
     QFile::remove(xlsx);
     return 0;

@@ -35,6 +35,27 @@ double timeIt(const std::function<void()>& setUp, const std::function<void()>& w
     return best;
 }
 
+Times timeBoth(const std::function<void()>& ours, const std::function<void()>& baseline, int rounds)
+{
+    return timeBoth([] {}, ours, baseline, rounds);
+}
+
+Times timeBoth(const std::function<void()>& setUp, const std::function<void()>& ours,
+               const std::function<void()>& baseline, int rounds)
+{
+    Times best{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    for (int i = 0; i < rounds; ++i) {
+        best.ours = std::min(best.ours, timeIt(setUp, ours, 1));
+        best.baseline = std::min(best.baseline, timeIt(baseline, 1));
+    }
+    return best;
+}
+
+void print(const QString& name, const Times& times, qint64 rows, qint64 queries)
+{
+    print(name, times.ours, times.baseline, rows, queries);
+}
+
 void print(const QString& name, double ours, double baseline, qint64 rows, qint64 queries)
 {
     QString line = QStringLiteral("bench %1: ours=%2 baseline=%3 ratio=%4 rows=%5")

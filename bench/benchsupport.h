@@ -14,7 +14,19 @@ namespace Bench {
 double timeIt(const std::function<void()>& work, int runs = 3);
 // The same, with an untimed set-up before each run (fresh state for the work to start from).
 double timeIt(const std::function<void()>& setUp, const std::function<void()>& work, int runs = 3);
+// Ours and its baseline in turns, the best of each: a moment in which the machine is busy with
+// other work then slows both, not only the one that ran in it.
+struct Times
+{
+    double ours = 0;
+    double baseline = 0;
+};
+Times timeBoth(const std::function<void()>& ours, const std::function<void()>& baseline, int rounds = 5);
+// The same, with an untimed set-up before each run of ours.
+Times timeBoth(const std::function<void()>& setUp, const std::function<void()>& ours,
+               const std::function<void()>& baseline, int rounds = 5);
 void print(const QString& name, double ours, double baseline, qint64 rows, qint64 queries = -1);
+void print(const QString& name, const Times& times, qint64 rows, qint64 queries = -1);
 int fail(const QString& message);
 
 // The engines a benchmark runs on: SQLite files always, and a server database when `make bench`
