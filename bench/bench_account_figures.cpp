@@ -19,12 +19,14 @@ int main(int argc, char* argv[])
     Global::getConnection();
 
     QList<AccountFigures> figures;
+    const int rounds = 5;
     const qint64 before = Db::statementCount();
-    const double ours = Bench::timeIt([&] { figures = AccountFiguresQuery::load(QStringLiteral("11/30/2024"), QStringLiteral("All Accounts")); });
-    const qint64 queries = (Db::statementCount() - before) / 3;
-    const double baseline = Bench::timeIt([&] { Bench::readFigureRows(Global::getConnection(), QStringLiteral("2024-11-30")); });
+    const Bench::Times times = Bench::timeBoth(
+        [&] { figures = AccountFiguresQuery::load(QStringLiteral("11/30/2024"), QStringLiteral("All Accounts")); },
+        [&] { Bench::readFigureRows(Global::getConnection(), QStringLiteral("2024-11-30")); }, rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
     if (figures.size() != accounts || figures.first().itemsTotal == ARCurrencySum())
         return Bench::fail(QStringLiteral("account-figures: wrong rows"));
-    Bench::print(QStringLiteral("account-figures"), ours, baseline, accounts, queries);
+    Bench::print(QStringLiteral("account-figures"), times, accounts, queries);
     return 0;
 }

@@ -30,12 +30,13 @@ int measure(Bench::Engine engine)
     if (rows != 10000)
         return Bench::fail(Bench::named(QStringLiteral("review-grid-load"), engine) + QStringLiteral(": wrong rows"));
 
+    const int rounds = 5;
     const qint64 before = Db::statementCount();
-    const double ours = Bench::timeIt([&] { dialog.LoadGLAccountDBGridView(); });
-    const qint64 queries = (Db::statementCount() - before) / 3;
-    const double baseline =
-        Bench::timeIt([&] { Bench::readReviewGridRows(ledger.baseline(), QStringLiteral("2024-11-30")); });
-    Bench::print(Bench::named(QStringLiteral("review-grid-load"), engine), ours, baseline, rows, queries);
+    const Bench::Times times = Bench::timeBoth(
+        [&] { dialog.LoadGLAccountDBGridView(); },
+        [&] { Bench::readReviewGridRows(ledger.baseline(), QStringLiteral("2024-11-30")); }, rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
+    Bench::print(Bench::named(QStringLiteral("review-grid-load"), engine), times, rows, queries);
     // Measured on the first engine only: a later grid reuses the memory the first one gave back.
     if (engine == Bench::engines().constFirst())
         std::printf("review-grid-memory: %.1f MB for the open grid of %lld accounts\n", memoryOpen / 1024.0,

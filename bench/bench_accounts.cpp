@@ -2,6 +2,7 @@
 // account list, the balances list's load and its store (a new month and a stored month, each row
 // with its audit row), each against the raw SQL of the same rows in the same run.
 #include "benchsupport.h"
+#include "daterules.h"
 #include "db.h"
 #include "glaccount.h"
 #include "glaccountbalance.h"
@@ -13,15 +14,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <functional>
 
 namespace {
 
 const QString kStored = QStringLiteral("11/30/2024"); // every account has a row at this date
 const QString kNew = QStringLiteral("01/31/2025");    // no account has one
 
-// The same rows written with two statements prepared once, in one transaction.
+// The same rows written with two statements prepared once, in one transaction, each value in the
+// form ours stores it (texts and sign-off dates as stored, not as shown), so that ours, loading the
+// month after the baseline wrote it, finds the rows as its own store left them. Its audit rows are
+// written as "baseline", apart from ours'.
 void rawStore(const QSqlDatabase& db, GLAccountBalanceList& list, const QString& dbDate, bool insert)
 {
     const QString columns = QStringLiteral("glAcctID, Date, amount, targetAmount, preparedBy, comment, ReconciledInd, "
@@ -49,16 +51,16 @@ void rawStore(const QSqlDatabase& db, GLAccountBalanceList& list, const QString&
                                   dbDate,
                                   b.amount().units(),
                                   b.targetAmount().units(),
-                                  b.getPreparedBy(),
-                                  b.getComment(),
+                                  Db::text(b.getPreparedBy()),
+                                  Db::text(b.getComment()),
                                   b.isReconciled() ? 1 : 0,
                                   QVariant(),
-                                  b.getReviewedBy(),
-                                  b.getApprovedBy(),
-                                  b.getPreparedByDate(),
-                                  b.getReviewedByDate(),
-                                  b.getApprovedByDate(),
-                                  b.getCalcBalance(),
+                                  Db::text(b.getReviewedBy()),
+                                  Db::text(b.getApprovedBy()),
+                                  DateRules::toDb(b.getPreparedByDate()),
+                                  DateRules::toDb(b.getReviewedByDate()),
+                                  DateRules::toDb(b.getApprovedByDate()),
+                                  Db::text(b.getCalcBalance()),
                                   now,
                                   QStringLiteral("bench")};
         for (int c = 0; c < values.size(); ++c)
@@ -72,7 +74,7 @@ void rawStore(const QSqlDatabase& db, GLAccountBalanceList& list, const QString&
             audit.bindValue(c, values[c]);
         audit.bindValue(16, insert ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"));
         audit.bindValue(17, now);
-        audit.bindValue(18, QStringLiteral("bench"));
+        audit.bindValue(18, QStringLiteral("baseline"));
         audit.exec();
     }
     tx.commit();
@@ -94,18 +96,6 @@ private:
     qint64 m_statements = 0;
 };
 
-// The best of `runs` runs of `work`, each after an untimed `prepare`.
-double timeEach(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const double t = Bench::timeIt(work, 1);
-        best = best < 0 ? t : std::min(best, t);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -121,15 +111,15 @@ int main(int argc, char* argv[])
 
     // The chart of accounts.
     qint64 loaded = 0;
-    counter.start();
-    double ours = Bench::timeIt([&] { loaded = GLAccountList().count(); }, kRuns);
-    qint64 queries = counter.count(kRuns);
     const QString accountsSql =
         QStringLiteral("SELECT %1 FROM GLAccount ORDER BY glacctnbr").arg(GLAccount::selectColumns());
-    double base = Bench::timeIt([&] { Bench::readAll(db, accountsSql); }, kRuns);
+    counter.start();
+    Bench::Times times = Bench::timeBoth([&] { loaded = GLAccountList().count(); },
+                                         [&] { Bench::readAll(db, accountsSql); }, kRuns);
+    qint64 queries = counter.count(kRuns);
     if (loaded != accounts)
         return Bench::fail(QStringLiteral("account-list-load: loaded %1 accounts").arg(loaded));
-    Bench::print(QStringLiteral("account-list-load"), ours, base, loaded, queries);
+    Bench::print(QStringLiteral("account-list-load"), times, loaded, queries);
 
     // The balances of a stored month.
     const QString join = QStringLiteral("SELECT %1, %2 FROM GLAccount a LEFT JOIN GLAccountBalance b ON b.glAcctID = "
@@ -138,60 +128,76 @@ int main(int argc, char* argv[])
                                   GLAccountBalance::selectColumns(QStringLiteral("b")));
     GLAccountBalanceList stored;
     counter.start();
-    ours = Bench::timeIt(
+    times = Bench::timeBoth(
         [&] {
             stored = GLAccountBalanceList();
             stored.Load(kStored);
         },
-        kRuns);
+        [&] { Bench::readAll(db, join, {QStringLiteral("2024-11-30")}); }, kRuns);
     queries = counter.count(kRuns);
-    base = Bench::timeIt([&] { Bench::readAll(db, join, {QStringLiteral("2024-11-30")}); }, kRuns);
     if (stored.count() != accounts || stored.getGLAccountBalanceAt(1).isNew())
         return Bench::fail(QStringLiteral("balance-list-load: wrong members"));
-    Bench::print(QStringLiteral("balance-list-load"), ours, base, stored.count(), queries);
+    Bench::print(QStringLiteral("balance-list-load"), times, stored.count(), queries);
 
-    // The balances of a new month: 10,000 inserts, each with its "INSERT" audit row. Each run
-    // starts from an empty month and a freshly loaded list, so that every run does the same work.
+    // The balances of a new month: 10,000 inserts, each with its "INSERT" audit row. Each run of
+    // ours starts from an empty month and a freshly loaded list, so that every run does the same
+    // work; the baseline writes the same rows into the month after, emptied with ours' month.
     const QString newMonth = QStringLiteral("2025-01-31");
+    const QString baselineMonth = QStringLiteral("2025-02-28");
     GLAccountBalanceList fresh;
-    const auto emptyMonth = [&] {
-        Db::exec(db, QStringLiteral("DELETE FROM GLAccountBalance WHERE Date = ?"), {newMonth});
-        Db::exec(db, QStringLiteral("DELETE FROM GLAccountBalanceAudit WHERE Date = ?"), {newMonth});
+    const auto emptyMonths = [&] {
+        for (const QString& month : {newMonth, baselineMonth}) {
+            Db::exec(db, QStringLiteral("DELETE FROM GLAccountBalance WHERE Date = ?"), {month});
+            Db::exec(db, QStringLiteral("DELETE FROM GLAccountBalanceAudit WHERE Date = ?"), {month});
+        }
         fresh = GLAccountBalanceList();
         fresh.Load(kNew);
     };
-    qint64 written = 0;
-    ours = timeEach(
-        kRuns, emptyMonth,
+    times = Bench::timeBoth(
+        emptyMonths,
         [&] {
             counter.start();
             fresh.applyEdit();
             queries = counter.count();
-        });
-    written = rows(db, QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Date = ? AND Activity = "
-                                      "'INSERT'"),
-                   {newMonth});
+        },
+        [&] { rawStore(db, fresh, baselineMonth, true); }, kRuns);
+    const qint64 written = rows(db,
+                                QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Date = ? AND "
+                                               "Activity = 'INSERT'"),
+                                {newMonth});
     if (rows(db, QStringLiteral("SELECT count(*) FROM GLAccountBalance WHERE Date = ?"), {newMonth}) != accounts ||
         written != accounts || fresh.getGLAccountBalanceAt(accounts).isNew())
         return Bench::fail(QStringLiteral("balance-list-store-new: wrong rows"));
-    base = timeEach(kRuns, emptyMonth, [&] { rawStore(db, fresh, newMonth, true); });
-    Bench::print(QStringLiteral("balance-list-store-new"), ours, base, fresh.count(), queries);
+    Bench::print(QStringLiteral("balance-list-store-new"), times, fresh.count(), queries);
 
     // The balances of a stored month changed and stored again: 10,000 updates with "UPDATE" rows.
-    for (qint64 i = 1; i <= stored.count(); ++i)
-        stored.getGLAccountBalanceAt(i).setAdjustedAmount(QStringLiteral("%1.25").arg(i));
+    // Each run of ours stores a freshly loaded list, as the baseline's rows in between changed
+    // what ours loaded; ours' audit rows (not the baseline's) must show every row and amount.
+    const auto changeAll = [&] {
+        stored = GLAccountBalanceList();
+        stored.Load(kStored);
+        for (qint64 i = 1; i <= stored.count(); ++i)
+            stored.getGLAccountBalanceAt(i).setAdjustedAmount(QStringLiteral("%1.25").arg(i));
+    };
     const auto updates = [&] {
-        return rows(db, QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Activity = 'UPDATE'"));
+        return rows(db, QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Activity = 'UPDATE' AND "
+                                       "ActivityUser <> 'baseline'"));
     };
     const qint64 updatesBefore = updates();
-    counter.start();
-    ours = Bench::timeIt([&] { stored.applyEdit(); }, kRuns);
-    queries = counter.count(kRuns);
+    times = Bench::timeBoth(
+        changeAll,
+        [&] {
+            counter.start();
+            stored.applyEdit();
+            queries = counter.count();
+        },
+        [&] { rawStore(db, stored, QStringLiteral("2024-11-30"), false); }, kRuns);
     if (updates() - updatesBefore != qint64(accounts) * kRuns ||
-        rows(db, QStringLiteral("SELECT amount FROM GLAccountBalance WHERE glAcctID = ? AND Date = '2024-11-30'"),
-             {stored.getGLAccountBalanceAt(7).getGLAccount()->getID()}) != 72500)
+        rows(db,
+             QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Activity = 'UPDATE' AND ActivityUser <> "
+                            "'baseline' AND glAcctID = ? AND Date = '2024-11-30' AND amount = 72500"),
+             {stored.getGLAccountBalanceAt(7).getGLAccount()->getID()}) != kRuns)
         return Bench::fail(QStringLiteral("balance-list-store: wrong rows"));
-    base = Bench::timeIt([&] { rawStore(db, stored, QStringLiteral("2024-11-30"), false); }, kRuns);
-    Bench::print(QStringLiteral("balance-list-store"), ours, base, stored.count(), queries);
+    Bench::print(QStringLiteral("balance-list-store"), times, stored.count(), queries);
     return 0;
 }

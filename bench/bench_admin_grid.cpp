@@ -25,19 +25,22 @@ int main(int argc, char* argv[])
         return Bench::fail(QStringLiteral("accounts-grid-load: wrong rows"));
 
     const qint64 lastId = grid->model()->index(static_cast<int>(rows) - 1, 9).data().toLongLong();
+    const int rounds = 5;
     const qint64 before = Db::statementCount();
-    const double ours = Bench::timeIt([&] {
-        Global::selectedGLAcctID = lastId;
-        dialog.LoadGLAccountDBGridView();
-    });
-    const qint64 queries = (Db::statementCount() - before) / 3;
+    const Bench::Times times = Bench::timeBoth(
+        [&] {
+            Global::selectedGLAcctID = lastId;
+            dialog.LoadGLAccountDBGridView();
+        },
+        [&] {
+            Bench::readAll(Global::getConnection(),
+                           QStringLiteral("SELECT glacctnbr, name, comment, CompanyPolicy, accountTypeCode, recTypeCode, "
+                                          "keycontrol, active, ERPNumber, glAcctID FROM GLAccount ORDER BY glacctnbr"));
+        },
+        rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
     if (grid->currentIndex().row() != rows - 1)
         return Bench::fail(QStringLiteral("accounts-grid-load: the grid is not on the account last worked on"));
-    const double baseline = Bench::timeIt([&] {
-        Bench::readAll(Global::getConnection(),
-                       QStringLiteral("SELECT glacctnbr, name, comment, CompanyPolicy, accountTypeCode, recTypeCode, "
-                                      "keycontrol, active, ERPNumber, glAcctID FROM GLAccount ORDER BY glacctnbr"));
-    });
-    Bench::print(QStringLiteral("accounts-grid-load"), ours, baseline, rows, queries);
+    Bench::print(QStringLiteral("accounts-grid-load"), times, rows, queries);
     return 0;
 }

@@ -16,7 +16,7 @@
 #include <QFontMetricsF>
 #include <QStandardPaths>
 #include <cstdio>
-#include <limits>
+#include <memory>
 
 namespace {
 
@@ -40,23 +40,37 @@ void addItems(const QSqlDatabase& db)
     tx.commit();
 }
 
-// The best of seven openings of a new dialog; the dialog is made untimed.
-double timeOpening(qint64& queries)
+// Seven openings of a new dialog against seven raw reads of what it shows, in turns; the
+// dialog and its account are made untimed before each opening.
+Bench::Times timeOpening(qint64& queries)
 {
-    double best = std::numeric_limits<double>::max();
-    for (int run = 0; run < 7; ++run) {
-        GLAccount account;
-        account.Load(kAccount);
-        QString date = kDate;
-        BankRecDialog dialog;
-        const qint64 before = Db::statementCount();
-        QElapsedTimer t;
-        t.start();
-        dialog.initialize(account, date);
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-        queries = Db::statementCount() - before;
-    }
-    return best;
+    GLAccount account;
+    QString date;
+    std::unique_ptr<BankRecDialog> dialog;
+    return Bench::timeBoth(
+        [&] {
+            dialog.reset();
+            account = GLAccount();
+            account.Load(kAccount);
+            date = kDate;
+            dialog = std::make_unique<BankRecDialog>();
+        },
+        [&] {
+            const qint64 before = Db::statementCount();
+            dialog->initialize(account, date);
+            queries = Db::statementCount() - before;
+        },
+        [] {
+            Bench::readAll(Global::getConnection(),
+                           QStringLiteral("SELECT * FROM GLAccountBalance WHERE glAcctID = ? AND Date = ?"),
+                           {kAccount.toInt(), kDbDate});
+            Bench::readAll(
+                Global::getConnection(),
+                QStringLiteral("SELECT * FROM ReconcilingItem WHERE glAcctID = ? AND openDate <= ? "
+                               "AND (closeDate > ? OR closeDate IS NULL) ORDER BY openDate, comment"),
+                {kAccount.toInt(), kDbDate, kDbDate});
+        },
+        7);
 }
 
 // What any report of these items must do at least: each line's texts formatted and measured.
@@ -97,7 +111,7 @@ int main(int argc, char* argv[])
     addItems(Global::getConnection());
 
     qint64 queries = 0;
-    const double ours = timeOpening(queries);
+    const Bench::Times opening = timeOpening(queries);
     GLAccount account;
     account.Load(kAccount);
     QString date = kDate;
@@ -109,31 +123,20 @@ int main(int argc, char* argv[])
                         r.getOtherItems().count();
     if (rows < kItems)
         return Bench::fail(QStringLiteral("bank-rec-load: loaded %1 items").arg(rows));
-    const double baseline = Bench::timeIt(
-        [] {
-            Bench::readAll(Global::getConnection(),
-                           QStringLiteral("SELECT * FROM GLAccountBalance WHERE glAcctID = ? AND Date = ?"),
-                           {kAccount.toInt(), kDbDate});
-            Bench::readAll(
-                Global::getConnection(),
-                QStringLiteral("SELECT * FROM ReconcilingItem WHERE glAcctID = ? AND openDate <= ? "
-                               "AND (closeDate > ? OR closeDate IS NULL) ORDER BY openDate, comment"),
-                {kAccount.toInt(), kDbDate, kDbDate});
-        },
-        7);
-    Bench::print(QStringLiteral("bank-rec-load"), ours, baseline, rows, queries);
+    Bench::print(QStringLiteral("bank-rec-load"), opening, rows, queries);
 
     int pages = 0;
-    const double report = Bench::timeIt([&] {
-        BankRecReport bankReport;
-        bankReport.initialize(r);
-        pages = bankReport.report().layOut()->pageCount();
-    });
     qint64 lines = 0;
-    const double plain = Bench::timeIt([&] { lines = formatAndMeasure(Global::getConnection()); });
+    const Bench::Times report = Bench::timeBoth(
+        [&] {
+            BankRecReport bankReport;
+            bankReport.initialize(r);
+            pages = bankReport.report().layOut()->pageCount();
+        },
+        [&] { lines = formatAndMeasure(Global::getConnection()); }, 5);
     if (lines != rows || pages < 2)
         return Bench::fail(QStringLiteral("bank-report: %1 lines, %2 pages").arg(lines).arg(pages));
-    Bench::print(QStringLiteral("bank-report"), report, plain, rows);
-    std::printf("bank-report: %d pages, %.0f pages/s\n", pages, pages / (report / 1000.0));
+    Bench::print(QStringLiteral("bank-report"), report, rows);
+    std::printf("bank-report: %d pages, %.0f pages/s\n", pages, pages / (report.ours / 1000.0));
     return 0;
 }

@@ -50,8 +50,8 @@ void makeDatabases(const QString& mainPath, const QString& documentsPath)
     Db::exec(main, QStringLiteral("INSERT INTO AttachedDocDBLocation (DocDBLocation) VALUES (?)"), {documentsPath});
 }
 
-// Three saves of the 50 MB source through our path against three plain INSERTs of the same bytes
-// with a plain copy of the file, into the session's main and documents databases.
+// Five saves of the 50 MB source through our path against five plain INSERTs of the same bytes
+// with a plain copy of the file, in turns, into the session's main and documents databases.
 int attachSave(const QString& name, const QString& source)
 {
     const qint64 size = QFileInfo(source).size();
@@ -64,39 +64,43 @@ int attachSave(const QString& name, const QString& source)
     const qint64 account = Db::insertReturningId(
         main, QStringLiteral("INSERT INTO GLAccount (glacctnbr, name) VALUES (?, ?)"),
         {QStringLiteral("1010"), QStringLiteral("Operating account")});
+    const int rounds = 5;
     const qint64 before = Db::statementCount();
-    const double ours = Bench::timeIt([&] {
-        clsAttachedfileList list;
-        list.setAccountId(qint32(account));
-        list.setItemType(2);
-        list.AddFile(modUtility::GetUniqueFileName(source), QStringLiteral("March statement"), source,
-                     QStringLiteral("03/01/2024"));
-        const qint64 rss = memoryKb("VmRSS");
-        resetPeak();
-        list.SaveFiles();
-        peak = std::max(peak, memoryKb("VmHWM") - rss);
-    });
-    const qint64 queries = (Db::statementCount() - before) / 3;
-    const double base = Bench::timeIt([&] {
-        const QString file = QStringLiteral("baseline-%1-%2.pdf").arg(name).arg(++n);
-        QFile f(source);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
-        QSqlQuery q(docs);
-        q.prepare(QStringLiteral("INSERT INTO Document (FileName, Content) VALUES (?, ?)"));
-        q.addBindValue(file);
-        q.addBindValue(bytes);
-        q.exec();
-        QFile::copy(source, folder + QLatin1Char('/') + file);
-    });
+    const Bench::Times times = Bench::timeBoth(
+        [&] {
+            clsAttachedfileList list;
+            list.setAccountId(qint32(account));
+            list.setItemType(2);
+            list.AddFile(modUtility::GetUniqueFileName(source), QStringLiteral("March statement"), source,
+                         QStringLiteral("03/01/2024"));
+            const qint64 rss = memoryKb("VmRSS");
+            resetPeak();
+            list.SaveFiles();
+            peak = std::max(peak, memoryKb("VmHWM") - rss);
+        },
+        [&] {
+            const QString file = QStringLiteral("baseline-%1-%2.pdf").arg(name).arg(++n);
+            QFile f(source);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray bytes = f.readAll();
+            QSqlQuery q(docs);
+            q.prepare(QStringLiteral("INSERT INTO Document (FileName, Content) VALUES (?, ?)"));
+            q.addBindValue(file);
+            q.addBindValue(bytes);
+            q.exec();
+            QFile::copy(source, folder + QLatin1Char('/') + file);
+        },
+        rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
+    // Ours stores a documents row and a main row per save, the baseline only a documents row.
     const qint64 stored =
         Db::scalar(main, QStringLiteral("SELECT count(*) FROM AttachedDocument")).toLongLong();
     const qint64 contents =
         Db::scalar(docs, QStringLiteral("SELECT count(*) FROM Document WHERE length(Content) = ?"), {size})
             .toLongLong();
-    if (stored != 3 || contents != 6)
+    if (stored != rounds || contents != 2 * rounds)
         return Bench::fail(name + QStringLiteral(": the documents were not all stored"));
-    Bench::print(name, ours, base, 1, queries);
+    Bench::print(name, times, 1, queries);
     std::printf("%s memory: peak %lld MB above the resident size for a %lld MB file\n", qPrintable(name),
                 static_cast<long long>(peak / 1024), static_cast<long long>(size / 1024 / 1024));
     return 0;
@@ -180,19 +184,18 @@ int main(int argc, char* argv[])
         tx.commit();
     }
     qint64 rows = 0;
+    // Twenty rounds: one load is well under a millisecond.
+    const int listRounds = 20;
     const qint64 listBefore = Db::statementCount();
-    const double listOurs = Bench::timeIt(
+    const Bench::Times list = Bench::timeBoth(
         [&] {
-            clsAttachedfileList list;
-            list.setAccountId(1234);
-            list.setItemType(2);
-            list.setDocCheckDate(QStringLiteral("03/31/2024"));
-            list.initialize();
-            rows = list.getFiles().size();
+            clsAttachedfileList files;
+            files.setAccountId(1234);
+            files.setItemType(2);
+            files.setDocCheckDate(QStringLiteral("03/31/2024"));
+            files.initialize();
+            rows = files.getFiles().size();
         },
-        20);
-    const qint64 listQueries = (Db::statementCount() - listBefore) / 20;
-    const double listBase = Bench::timeIt(
         [&] {
             Bench::readAll(
                 main,
@@ -202,9 +205,10 @@ int main(int argc, char* argv[])
                     "OpenDate <= ? AND (CloseDate IS NULL OR CloseDate > ?)"),
                 {1234, QStringLiteral("2024-03-31"), QStringLiteral("2024-03-31")});
         },
-        20);
+        listRounds);
+    const qint64 listQueries = (Db::statementCount() - listBefore) / listRounds;
     if (rows != 40)
         return Bench::fail(QStringLiteral("attach-list-load: loaded %1 rows, not 40").arg(rows));
-    Bench::print(QStringLiteral("attach-list-load"), listOurs, listBase, rows, listQueries);
+    Bench::print(QStringLiteral("attach-list-load"), list, rows, listQueries);
     return 0;
 }

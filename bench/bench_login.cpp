@@ -29,13 +29,16 @@ int main(int argc, char* argv[])
     }
     Db::close(path, QStringLiteral("fill"));
 
+    // One round: a login is one password derivation, long enough to time on its own.
+    const int rounds = 1;
     const qint64 before = Db::statementCount();
     bool ok = false;
-    const double ours = Bench::timeIt([&] { ok = Global::validateLogin(path, QStringLiteral("USER4999"), QStringLiteral("secret")); }, 1);
-    const qint64 queries = Db::statementCount() - before;
-    const double baseline = Bench::timeIt([&] { PasswordHash::verify(QStringLiteral("secret"), stored); }, 1);
+    const Bench::Times times = Bench::timeBoth(
+        [&] { ok = Global::validateLogin(path, QStringLiteral("USER4999"), QStringLiteral("secret")); },
+        [&] { PasswordHash::verify(QStringLiteral("secret"), stored); }, rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
     if (!ok || Global::userName != QStringLiteral("user4999"))
         return Bench::fail(QStringLiteral("login-check: the last user did not log in"));
-    Bench::print(QStringLiteral("login-check"), ours, baseline, users, queries);
+    Bench::print(QStringLiteral("login-check"), times, users, queries);
     return 0;
 }

@@ -19,18 +19,14 @@ int main(int argc, char* argv[])
     const Bench::Ledger ledger(10000);
     const QString date = QStringLiteral("11/30/2024");
 
-    qint64 before = 0;
-    double ours = 0;
-    qint64 queries = 0;
-    double base = 0;
     // One account's bank reconciliation
     auto account = std::make_shared<GLAccount>();
     account->Load(QStringLiteral("6")); // kind "C"
     BankReconciliation bank;
-    before = Db::statementCount();
-    ours = Bench::timeIt([&] { bank.Load(account, date); }, 5);
-    queries = (Db::statementCount() - before) / 5;
-    base = Bench::timeIt(
+    const int rounds = 5;
+    const qint64 before = Db::statementCount();
+    const Bench::Times times = Bench::timeBoth(
+        [&] { bank.Load(account, date); },
         [&] {
             Bench::readAll(
                 Global::getConnection(),
@@ -41,9 +37,10 @@ int main(int argc, char* argv[])
                     "SELECT * FROM ReconcilingItem WHERE glAcctID = 6 AND openDate <= '2024-11-30' AND "
                     "(closeDate IS NULL OR closeDate > '2024-11-30') ORDER BY openDate, comment"));
         },
-        5);
+        rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
     if (bank.allItems().count() != 5)
         return Bench::fail(QStringLiteral("bank-reconciliation: wrong items"));
-    Bench::print(QStringLiteral("bank-reconciliation"), ours, base, bank.allItems().count(), queries);
+    Bench::print(QStringLiteral("bank-reconciliation"), times, bank.allItems().count(), queries);
     return 0;
 }

@@ -27,16 +27,19 @@ int measure(const QString& name, qint64 expectedRows, const std::function<qsizet
     const qint64 peakKb = Bench::memoryKb("VmHWM");
 
     qsizetype rows = 0;
+    const int rounds = 5;
     const qint64 before = Db::statementCount();
-    const double oursMs = Bench::timeIt([&] {
-        ExportWriter writer;
-        rows = ours(writer);
-    });
-    const qint64 queries = (Db::statementCount() - before) / 3;
-    const double baseMs = Bench::timeIt(baseline);
+    const Bench::Times times = Bench::timeBoth(
+        [&] {
+            ExportWriter writer;
+            rows = ours(writer);
+        },
+        baseline, rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
+    const double oursMs = times.ours;
     if (rows != expectedRows)
         return Bench::fail(name + QStringLiteral(": wrote %1 lines, expected %2").arg(rows).arg(expectedRows));
-    Bench::print(name, oursMs, baseMs, rows, queries);
+    Bench::print(name, times, rows, queries);
     std::printf("  %s: %.0f rows/s, peak memory %.1f MB (%.1f MB above the start of its first run; file %.1f MB)\n",
                 qPrintable(name), rows / (oursMs / 1000.0), peakKb / 1024.0, (peakKb - startKb) / 1024.0,
                 fileBytes / 1048576.0);

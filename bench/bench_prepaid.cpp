@@ -72,56 +72,60 @@ int main(int argc, char* argv[])
     account->Load(QString::number(kAccount));
 
     AmortizableItemList items;
+    const int rounds = 5;
     const qint64 before = Db::statementCount();
-    const double ours = Bench::timeIt([&] { items.Load(account, date); }, 5);
-    const qint64 queries = (Db::statementCount() - before) / 5;
-    const double base =
-        Bench::timeIt([&] { Bench::readAll(db, kRawItems), Bench::readAll(db, kRawPeriods); }, 5);
+    const Bench::Times load = Bench::timeBoth(
+        [&] { items.Load(account, date); },
+        [&] { Bench::readAll(db, kRawItems), Bench::readAll(db, kRawPeriods); }, rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
     if (items.count() != kItems || items.getTotalRemainingBalance(date).units() != kItems * 7 * 100000)
         return Bench::fail(QStringLiteral("prepaid-item-list-load: loaded the wrong items"));
     if (queries > 2)
         return Bench::fail(QStringLiteral("prepaid-item-list-load: %1 queries").arg(queries));
-    Bench::print(QStringLiteral("prepaid-item-list-load"), ours, base, items.count(), queries);
+    Bench::print(QStringLiteral("prepaid-item-list-load"), load, items.count(), queries);
 
     qint64 dialogQueries = 0;
     qint64 rows = 0;
-    const double open = Bench::timeIt([&] {
-        PrepaidRecDialog dialog;
-        QString recDate = date;
-        const qint64 start = Db::statementCount();
-        dialog.initialize(*account, recDate);
-        dialogQueries = Db::statementCount() - start;
-        rows = dialog.prepaidItems().count();
-    });
-    const double raw = Bench::timeIt([&] {
-        Bench::readAll(
-            db, QStringLiteral("SELECT * FROM GLAccountBalance WHERE glAcctID = 4 AND Date = '2024-11-30'"));
-        Bench::readAll(db, kRawItems);
-        Bench::readAll(db, kRawPeriods);
-        Bench::readAll(db,
-                       QStringLiteral("SELECT * FROM ReconcilingItem WHERE glAcctID = 4 AND openDate <= "
-                                      "'2024-11-30' AND (closeDate IS NULL OR closeDate > '2024-11-30')"));
-        Bench::readAll(db, QStringLiteral("SELECT * FROM AttachedDocument WHERE GLAcctId = 4"));
-    });
+    const Bench::Times open = Bench::timeBoth(
+        [&] {
+            PrepaidRecDialog dialog;
+            QString recDate = date;
+            const qint64 start = Db::statementCount();
+            dialog.initialize(*account, recDate);
+            dialogQueries = Db::statementCount() - start;
+            rows = dialog.prepaidItems().count();
+        },
+        [&] {
+            Bench::readAll(
+                db, QStringLiteral("SELECT * FROM GLAccountBalance WHERE glAcctID = 4 AND Date = '2024-11-30'"));
+            Bench::readAll(db, kRawItems);
+            Bench::readAll(db, kRawPeriods);
+            Bench::readAll(db,
+                           QStringLiteral("SELECT * FROM ReconcilingItem WHERE glAcctID = 4 AND openDate <= "
+                                          "'2024-11-30' AND (closeDate IS NULL OR closeDate > '2024-11-30')"));
+            Bench::readAll(db, QStringLiteral("SELECT * FROM AttachedDocument WHERE GLAcctId = 4"));
+        },
+        rounds);
     if (rows != kItems)
         return Bench::fail(QStringLiteral("prepaid-rec-open: the dialog shows the wrong items"));
     if (dialogQueries >= 12)
         return Bench::fail(
             QStringLiteral("prepaid-rec-open: %1 queries to open the dialog").arg(dialogQueries));
-    Bench::print(QStringLiteral("prepaid-rec-open"), open, raw, rows, dialogQueries);
+    Bench::print(QStringLiteral("prepaid-rec-open"), open, rows, dialogQueries);
 
     // Every account's figures: the prepaid remainders of 20,000 items in the one grouped query.
     qint64 figureQueries = 0;
     qint64 accounts = 0;
-    const double figures = Bench::timeIt([&] {
-        const qint64 start = Db::statementCount();
-        accounts = AccountFiguresQuery::load(date, QStringLiteral("All Accounts")).size();
-        figureQueries = Db::statementCount() - start;
-    });
-    const double floor = Bench::timeIt([&] { Bench::readFigureRows(db, QStringLiteral("2024-11-30")); });
+    const Bench::Times figures = Bench::timeBoth(
+        [&] {
+            const qint64 start = Db::statementCount();
+            accounts = AccountFiguresQuery::load(date, QStringLiteral("All Accounts")).size();
+            figureQueries = Db::statementCount() - start;
+        },
+        [&] { Bench::readFigureRows(db, QStringLiteral("2024-11-30")); }, rounds);
     if (accounts != kAccounts || figureQueries > 3)
         return Bench::fail(
             QStringLiteral("prepaid-figures: %1 accounts in %2 queries").arg(accounts).arg(figureQueries));
-    Bench::print(QStringLiteral("prepaid-figures"), figures, floor, accounts, figureQueries);
+    Bench::print(QStringLiteral("prepaid-figures"), figures, accounts, figureQueries);
     return 0;
 }

@@ -1,8 +1,8 @@
 // The return of the reconciliation loop to the review selection over 10,000 accounts x 24
 // month-ends: after a reconciliation dialog closes, the date is kept and the same selection shows
 // again over a fresh grid. Timed from the dialog's close to the reloaded grid, against the raw
-// queries of the same rows in the same run; the statements are counted, and the filters must come
-// from the open selection, not from the settings read again.
+// queries of the same rows, run after each return (the two in turns); the statements are counted,
+// and the filters must come from the open selection, not from the settings read again.
 #include "apppages.h"
 #include "benchsupport.h"
 #include "db.h"
@@ -33,7 +33,7 @@ int measure(Bench::Engine engine)
     constexpr int rounds = 4;
     int shown = 0;
     qint64 gridRows = 0, statementsAtClose = 0, returnStatements = 0;
-    double best = 0;
+    Bench::Times best;
     QElapsedTimer sinceClose;
     Navigator nav;
     nav.setDialogRunner([&](QDialog& d) {
@@ -49,8 +49,12 @@ int measure(Bench::Engine engine)
         d.show(); // showing reloads the grid
         if (shown > 0) {
             const double ms = sinceClose.nsecsElapsed() / 1e6;
-            best = shown == 1 ? ms : std::min(best, ms);
             returnStatements = Db::statementCount() - statementsAtClose;
+            // The baseline's turn, between this return and the next.
+            const double baseline =
+                Bench::timeIt([&] { Bench::readReviewGridRows(ledger.baseline(), QStringLiteral("2024-11-30")); }, 1);
+            best.ours = shown == 1 ? ms : std::min(best.ours, ms);
+            best.baseline = shown == 1 ? baseline : std::min(best.baseline, baseline);
         } else {
             // Settings that would empty the grid if they were read again on the way back.
             modRegistry::setSetting(QStringLiteral("HKCU"), key, QStringLiteral("optKeyControl"), QStringLiteral("D"), 0);
@@ -74,9 +78,7 @@ int measure(Bench::Engine engine)
     if (returnStatements > gridStatements || returnStatements >= 10)
         return Bench::fail(name + QStringLiteral(": the return ran more than the grid's queries"));
 
-    const double baseline =
-        Bench::timeIt([&] { Bench::readReviewGridRows(ledger.baseline(), QStringLiteral("2024-11-30")); });
-    Bench::print(name, best, baseline, gridRows, returnStatements);
+    Bench::print(name, best, gridRows, returnStatements);
     return 0;
 }
 

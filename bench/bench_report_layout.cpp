@@ -151,21 +151,23 @@ int main(int argc, char* argv[])
     const QDateTime printedAt(QDate(2024, 3, 15), QTime(10, 30));
 
     int pages = 0;
-    double layoutMs = 1e300; // the fastest of the runs, like the total
-    const double ours = Bench::timeIt([&] {
-        QElapsedTimer t;
-        t.start();
-        const ReportDocument doc = ReportPaginator::layOut(layout, records.get(), printedAt);
-        layoutMs = std::min(layoutMs, t.nsecsElapsed() / 1e6);
-        ReportPainter::writePdf(doc, oursPath);
-        pages = doc.pageCount();
-    });
     int basePages = 0;
-    const double baseline = Bench::timeIt([&] { basePages = writeDirectly(rows, basePath); });
+    double layoutMs = 1e300; // the fastest of the runs, like the total
+    const Bench::Times times = Bench::timeBoth(
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            const ReportDocument doc = ReportPaginator::layOut(layout, records.get(), printedAt);
+            layoutMs = std::min(layoutMs, t.nsecsElapsed() / 1e6);
+            ReportPainter::writePdf(doc, oursPath);
+            pages = doc.pageCount();
+        },
+        [&] { basePages = writeDirectly(rows, basePath); }, 5);
+    const double ours = times.ours;
 
     if (pages < 250 || basePages != 250 || QFileInfo(oursPath).size() < 10000)
         return Bench::fail(QStringLiteral("report-layout: expected about 250 pages, laid out %1").arg(pages));
-    Bench::print(QStringLiteral("report-layout"), ours, baseline, pages);
+    Bench::print(QStringLiteral("report-layout"), times, pages);
     std::printf("report-layout: %d pages in %.0f ms (%.0f pages/s; layout %.0f ms, PDF %.0f ms)\n", pages, ours,
                 pages / (ours / 1000.0), layoutMs, ours - layoutMs);
     return 0;

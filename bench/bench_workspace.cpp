@@ -47,36 +47,39 @@ int main(int argc, char* argv[])
 
     ReconcilingItemList items;
     items.Load(kAccount, date, QString()); // the item types are read once per connection
-    qint64 before = Db::statementCount();
-    const double ours = Bench::timeIt([&] { items.Load(kAccount, date, QString()); }, 5);
-    const qint64 queries = (Db::statementCount() - before) / 5;
-    const double base = Bench::timeIt([&] { Bench::readAll(db, kRawItems); }, 5);
+    const int rounds = 5;
+    const qint64 before = Db::statementCount();
+    const Bench::Times load = Bench::timeBoth([&] { items.Load(kAccount, date, QString()); },
+                                              [&] { Bench::readAll(db, kRawItems); }, rounds);
+    const qint64 queries = (Db::statementCount() - before) / rounds;
     if (items.count() != kItems)
         return Bench::fail(QStringLiteral("rec-item-list-load: loaded the wrong items"));
-    Bench::print(QStringLiteral("rec-item-list-load"), ours, base, items.count(), queries);
+    Bench::print(QStringLiteral("rec-item-list-load"), load, items.count(), queries);
 
     GLAccount account;
     account.Load(kAccount);
     qint64 dialogQueries = 0;
     qint64 rows = 0;
-    const double open = Bench::timeIt([&] {
-        ListRecDialog dialog;
-        QString recDate = date;
-        const qint64 start = Db::statementCount();
-        dialog.initialize(account, recDate);
-        dialogQueries = Db::statementCount() - start;
-        rows = dialog.recItemListPanel()->getItems().count();
-    });
-    const double raw = Bench::timeIt([&] {
-        Bench::readAll(
-            db, QStringLiteral("SELECT * FROM GLAccountBalance WHERE glAcctID = 2 AND Date = '2024-11-30'"));
-        Bench::readAll(db, kRawItems);
-        Bench::readAll(db, QStringLiteral("SELECT * FROM AttachedDocument WHERE GLAcctId = 2"));
-    });
+    const Bench::Times open = Bench::timeBoth(
+        [&] {
+            ListRecDialog dialog;
+            QString recDate = date;
+            const qint64 start = Db::statementCount();
+            dialog.initialize(account, recDate);
+            dialogQueries = Db::statementCount() - start;
+            rows = dialog.recItemListPanel()->getItems().count();
+        },
+        [&] {
+            Bench::readAll(
+                db, QStringLiteral("SELECT * FROM GLAccountBalance WHERE glAcctID = 2 AND Date = '2024-11-30'"));
+            Bench::readAll(db, kRawItems);
+            Bench::readAll(db, QStringLiteral("SELECT * FROM AttachedDocument WHERE GLAcctId = 2"));
+        },
+        rounds);
     if (rows != kItems)
         return Bench::fail(QStringLiteral("list-rec-open: the dialog shows the wrong items"));
     if (dialogQueries >= 10)
         return Bench::fail(QStringLiteral("list-rec-open: %1 queries to open the dialog").arg(dialogQueries));
-    Bench::print(QStringLiteral("list-rec-open"), open, raw, rows, dialogQueries);
+    Bench::print(QStringLiteral("list-rec-open"), open, rows, dialogQueries);
     return 0;
 }
