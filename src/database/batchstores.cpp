@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace Persistence {
 
@@ -82,15 +83,22 @@ bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QLis
         });
     if (changed != updates.size())
         return false;
-    QList<QVariantList> audited;
-    QStringList activities;
+    // A row stored whole is audited as it now stands, found by its key: the same values, with
+    // five bound for it rather than every column again. One audited with values of its own, or
+    // without a whole key, sends them.
+    QList<QVariantList> audited, keys;
+    QStringList activities, keyedActivities;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!rows[i].audited)
+        const Row& r = rows[i];
+        if (!r.audited)
             continue;
-        audited << rows[i].auditValues.value_or(rows[i].values);
-        activities << (added[i] ? Insert : Update);
+        const bool keyed = !r.auditValues && !keyColumns.isEmpty() && r.keyValues.size() == keyColumns.size() &&
+                           std::none_of(r.keyValues.cbegin(), r.keyValues.cend(), [](const QVariant& v) { return v.isNull(); });
+        (keyed ? keys : audited) << (keyed ? r.keyValues : r.auditValues.value_or(r.values));
+        (keyed ? keyedActivities : activities) << (added[i] ? Insert : Update);
     }
     writeAudits(db, t, audited, activities);
+    writeAudits(db, t, keyColumns, keys, keyedActivities);
     batch.commit();
     return true;
 }
@@ -139,7 +147,7 @@ QList<bool> updateWhereUnchanged(const QSqlDatabase& db, const GuardedUpdate& up
     QList<QVariantList> changedKeys;
     for (qsizetype i : std::as_const(audited))
         changedKeys << rows[i].key;
-    writeAudits(db, t, update.keyColumns, changedKeys, Update);
+    writeAudits(db, t, update.keyColumns, changedKeys, QStringList(changedKeys.size(), Update));
     return changed;
 }
 

@@ -306,7 +306,7 @@ void writeAudits(const QSqlDatabase& db, const StoredTable& table, const QList<Q
 }
 
 void writeAudits(const QSqlDatabase& db, const StoredTable& table, const QStringList& keyColumns,
-                 const QList<QVariantList>& keys, const QString& activity)
+                 const QList<QVariantList>& keys, const QStringList& activities)
 {
     const QString audit = table.name() + QStringLiteral("Audit");
     const QStringList stamp = auditColumns({});
@@ -316,16 +316,27 @@ void writeAudits(const QSqlDatabase& db, const StoredTable& table, const QString
         copied << QStringLiteral("s.") + c;
     for (qsizetype k = 0; k < width; ++k)
         sameKey << QStringLiteral("s.%1 = v.column%2").arg(keyColumns[k]).arg(k + 1);
+    // Each key goes with its place, typed as the audit table's own numbering: the audit rows are
+    // numbered in the order of the keys given, whichever way the engine joins.
     const AroundRows copy{QStringLiteral("INSERT INTO %1 (%2) SELECT %3, v.column%4, v.column%5, v.column%6 FROM %7 s "
                                          "JOIN (VALUES ")
                               .arg(audit, auditColumns(table.columns()).join(QStringLiteral(", ")),
                                    copied.join(QStringLiteral(", ")), QString::number(width + 1),
                                    QString::number(width + 2), QString::number(width + 3), table.name()),
-                          QStringLiteral(") AS v ON ") + sameKey.join(QStringLiteral(" AND "))};
+                          QStringLiteral(") AS v ON %1 ORDER BY v.column%2")
+                              .arg(sameKey.join(QStringLiteral(" AND ")), QString::number(width + 4))};
+    const QStringList typed = keyColumns + stamp + QStringList{QStringLiteral("AuditId")};
     const QString at = now();
-    inChunks(
-        db, keys.size(), [&](qsizetype n) { return copy.with(Db::valuesRows(db, audit, keyColumns + stamp, n)); },
-        [&](QVariantList& bound, qsizetype i) { bound << keys[i] << activity << at << auditUser; });
+    const qint64 written = inChunks(
+        db, keys.size(), [&](qsizetype n) { return copy.with(Db::valuesRows(db, audit, typed, n)); },
+        [&](QVariantList& bound, qsizetype i) { bound << keys[i] << activities[i] << at << auditUser << i; });
+    // A row its key did not find would go unaudited: the store it belongs to is refused instead.
+    if (written != keys.size())
+        throw AppError(AppError::DatabaseError, QStringLiteral("Persistence.writeAudits"),
+                       QStringLiteral("%1 of %2 changed rows of %3 were found for their audit rows.")
+                           .arg(written)
+                           .arg(keys.size())
+                           .arg(table.name()));
 }
 
 } // namespace Persistence

@@ -259,9 +259,9 @@ qint64 inChunks(const QSqlDatabase& db, qsizetype count, const std::function<QSt
 void writeAudits(const QSqlDatabase& db, const StoredTable& table, const QList<QVariantList>& values,
                  const QStringList& activities);
 // The same for rows of the table found by the values of its `keyColumns`, each copied as it stands
-// (other users' columns included), with one activity.
+// (other users' columns included), with its activity.
 void writeAudits(const QSqlDatabase& db, const StoredTable& table, const QStringList& keyColumns,
-                 const QList<QVariantList>& keys, const QString& activity);
+                 const QList<QVariantList>& keys, const QStringList& activities);
 
 // How a guarded store compares a column with the value this user loaded: exactly (NULL matching
 // NULL, letter case and all), or as an amount, a NULL reading 0.

@@ -299,10 +299,9 @@ bool GLAccountBalanceList::storeInBatches(const QSqlDatabase& db, const QString&
         b.validate();
         Persistence::Row row(kStored, b.m_isNew ? stamped(b.columnValues(), now) : b.columnValues());
         added << b.m_isNew;
-        if (!b.m_isNew) {
-            row.keyValues = {row.values[AccountId], row.values[Date]};
+        row.keyValues = {row.values[AccountId], row.values[Date]}; // finds the row for its audit row
+        if (!b.m_isNew)
             row.loaded = b.m_loaded;
-        }
         rows.append(std::move(row));
     }
     if (!Persistence::storeRows(db, kKeyColumns, rows, added))

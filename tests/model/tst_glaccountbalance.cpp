@@ -2,6 +2,7 @@
 #include "db.h"
 #include "glaccount.h"
 #include "glaccountbalance.h"
+#include "glaccountbalance_p.h"
 #include "glaccountbalancelist.h"
 #include "global.h"
 #include "modelfixture.h"
@@ -263,6 +264,26 @@ void tst_GLAccountBalance::listLoadAndStore()
     QCOMPARE(fx.rows("GLAccountBalance"), 3);
     // Written in the order of the rows' keys, not the list's: 3000 was added first, then 1000 and 2000.
     QCOMPARE(fx.activities(), (QStringList{"INSERT", "INSERT", "UPDATE", "INSERT"}));
+    // Each audit row of the list's store holds every column as its row now does.
+    using namespace GLAccountBalanceTable;
+    QStringList same;
+    for (const QString& column : kColumns)
+        same << QStringLiteral("a.%1 IS NOT DISTINCT FROM b.%1").arg(column);
+    QCOMPARE(Db::scalar(fx.db, QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit a JOIN GLAccountBalance b ON "
+                                              "b.glAcctID = a.glAcctID AND b.Date = a.Date WHERE a.AuditId > (SELECT "
+                                              "min(AuditId) FROM GLAccountBalanceAudit) AND ") +
+                                   same.join(QStringLiteral(" AND ")))
+                 .toLongLong(),
+             qint64(3));
+    // A key that finds no row leaves no row unaudited: the store is refused.
+    {
+        Db::Transaction tx(fx.db);
+        QVERIFY_THROWS_EXCEPTION(AppError, Persistence::writeAudits(fx.db, kStored, kKeyColumns,
+                                                                    {{first->getID().toLongLong(), "2024-01-31"},
+                                                                     {first->getID().toLongLong(), "2024-02-29"}},
+                                                                    {"UPDATE", "UPDATE"}));
+    }
+    QCOMPARE(fx.activities().size(), 4);
     list.cancelEdit();
     QCOMPARE(list.count(), 0);
 }
