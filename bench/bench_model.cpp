@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     const Bench::Ledger ledger(10000);
     const QString date = QStringLiteral("11/30/2024");
 
-    // One account's bank reconciliation
+    // One account's bank reconciliation: its balance, its open items and the documents shown.
     auto account = std::make_shared<GLAccount>();
     account->Load(QStringLiteral("6")); // kind "C"
     BankReconciliation bank;
@@ -36,6 +36,8 @@ int main(int argc, char* argv[])
                 QStringLiteral(
                     "SELECT * FROM ReconcilingItem WHERE glAcctID = 6 AND openDate <= '2024-11-30' AND "
                     "(closeDate IS NULL OR closeDate > '2024-11-30') ORDER BY openDate, comment"));
+            // The documents its sign-off vouches for, as the reconciliation reads them.
+            Bench::readAll(Global::getConnection(), QStringLiteral("SELECT * FROM AttachedDocument WHERE GLAcctId = 6"));
         },
         rounds);
     const qint64 queries = (Db::statementCount() - before) / rounds;
