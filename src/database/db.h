@@ -39,6 +39,10 @@ int compareExactly(QStringView a, QStringView b);
 // the transaction ends, so that no other connection deletes them meanwhile, while other stores
 // that hold them too go on. An SQLite write transaction holds the whole file already: nothing.
 QString holdingRows(const QSqlDatabase& db);
+// Ends a SELECT FROM (VALUES ...) AS v CROSS JOIN a table, whose `column` of v numbers the list's
+// rows: its rows come in the list's order. SQLite runs a CROSS JOIN's left side as the outer loop,
+// reading the list in order, and needs nothing; the server orders by the number.
+QString inValuesOrder(const QSqlDatabase& db, const QString& column);
 // Ends a SELECT of rows that a check reads before the transaction writes others (the users, when
 // a name must be free or an administrator must be left): the rows are locked until the
 // transaction ends, so another transaction that locks them first waits, and its check then sees

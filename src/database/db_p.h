@@ -82,6 +82,7 @@ public:
     // The statement that keeps other adders to the table waiting (see lockForAdding); "" for none.
     virtual QString lockForAdding(const QString& table) const = 0;
     virtual QString caseBlindOrder(const QString& column) const = 0;
+    virtual QString inValuesOrder(const QString& column) const = 0;
     virtual QString exactSum(const QString& column) const = 0;
     // The sum of exactSum whose first column is `column` in the query's current row (see MoneySums).
     virtual ARCurrencySum moneySum(const QSqlQuery& q, int column) const = 0;

@@ -317,14 +317,14 @@ void writeAudits(const QSqlDatabase& db, const StoredTable& table, const QString
     for (qsizetype k = 0; k < width; ++k)
         sameKey << QStringLiteral("s.%1 = v.column%2").arg(keyColumns[k]).arg(k + 1);
     // Each key goes with its place, typed as the audit table's own numbering: the audit rows are
-    // numbered in the order of the keys given, whichever way the engine joins.
-    const AroundRows copy{QStringLiteral("INSERT INTO %1 (%2) SELECT %3, v.column%4, v.column%5, v.column%6 FROM %7 s "
-                                         "JOIN (VALUES ")
+    // numbered in the order of the keys given, whichever way the engine would join.
+    const AroundRows copy{QStringLiteral("INSERT INTO %1 (%2) SELECT %3, v.column%4, v.column%5, v.column%6 FROM (VALUES ")
                               .arg(audit, auditColumns(table.columns()).join(QStringLiteral(", ")),
                                    copied.join(QStringLiteral(", ")), QString::number(width + 1),
-                                   QString::number(width + 2), QString::number(width + 3), table.name()),
-                          QStringLiteral(") AS v ON %1 ORDER BY v.column%2")
-                              .arg(sameKey.join(QStringLiteral(" AND ")), QString::number(width + 4))};
+                                   QString::number(width + 2), QString::number(width + 3)),
+                          QStringLiteral(") AS v CROSS JOIN %1 s WHERE %2%3")
+                              .arg(table.name(), sameKey.join(QStringLiteral(" AND ")),
+                                   Db::inValuesOrder(db, QStringLiteral("v.column%1").arg(width + 4)))};
     const QStringList typed = keyColumns + stamp + QStringList{QStringLiteral("AuditId")};
     const QString at = now();
     const qint64 written = inChunks(

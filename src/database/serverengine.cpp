@@ -383,6 +383,7 @@ public:
     // A key-share lock conflicts with a delete (and a change of the key), not with another store's
     // lock nor with an update of the row's other columns.
     QString holdingRows() const override { return QStringLiteral(" FOR KEY SHARE"); }
+    QString inValuesOrder(const QString& column) const override { return QStringLiteral(" ORDER BY ") + column; }
     QString lockingRows() const override { return QStringLiteral(" FOR UPDATE"); }
     QString sharingRows() const override { return QStringLiteral(" FOR SHARE"); }
     // Taken by one transaction at a time; readers, and stores that hold or lock the table's rows,

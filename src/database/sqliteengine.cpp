@@ -230,6 +230,7 @@ public:
 
     // NOCASE folds A to Z alone and compares what is left byte by byte, and its index serves the order.
     QString caseBlindOrder(const QString& column) const override { return column; }
+    QString inValuesOrder(const QString&) const override { return {}; }
 
     // SUM fails on a 64-bit overflow: the sum goes in two halves that cannot overflow, as two
     // integer columns "HIGH, LOW": HIGH the sum of each amount's units shifted right by 32 bits, LOW

@@ -339,6 +339,11 @@ QString holdingRows(const QSqlDatabase& db)
     return engineOf(db).holdingRows();
 }
 
+QString inValuesOrder(const QSqlDatabase& db, const QString& column)
+{
+    return engineOf(db).inValuesOrder(column);
+}
+
 QString lockingRows(const QSqlDatabase& db)
 {
     return engineOf(db).lockingRows();
