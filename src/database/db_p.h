@@ -137,6 +137,10 @@ void checkCreatablePair(const QString& main, const QString& documents, bool repl
 // Runs a writing statement unlikely to run again as it stands (a batch of rows whose number
 // varies): prepared for this run only, not kept with the connection's statements.
 QSqlQuery execOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+// Runs a statement that recurs as it stands, a read too (a full chunk of a batch): kept prepared
+// with the connection's statements, which spares a long list of parameters its parsing each time.
+// Its rows are read before it runs again.
+QSqlQuery execKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 // "(?, ?), (?, ?)": `rows` rows of a VALUES list whose columns hold values of the named columns of
 // `table` (a name may repeat). A server types a bare parameter in a VALUES list as text, so there
 // the first row casts each to its column's type; SQLite needs no cast. Columns are then read as

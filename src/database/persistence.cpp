@@ -277,8 +277,9 @@ qint64 inChunks(const QSqlDatabase& db, qsizetype count, const std::function<QSt
         QVariantList values;
         for (qsizetype i = first; i < first + n; ++i)
             bind(values, i);
-        // A full chunk's statement recurs and is kept prepared; the last, shorter one seldom does.
-        QSqlQuery q = n == BatchRows ? Db::exec(db, sql(n), values) : Db::execOnce(db, sql(n), values);
+        // A full chunk's statement recurs and is kept prepared, a read too, whose rows are read
+        // here before the next chunk; the last, shorter one seldom recurs.
+        QSqlQuery q = n == BatchRows ? Db::execKept(db, sql(n), values) : Db::execOnce(db, sql(n), values);
         changed += q.numRowsAffected();
         if (read)
             read(q);

@@ -137,14 +137,18 @@ void guardWrite(const QSqlDatabase& db)
     Db::guardPassed(db);
 }
 
-QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantList& values, bool keep)
+// Which statements are kept prepared with the connection: writes, every statement, or none.
+enum class Keep { Writes, All, None };
+
+QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantList& values, Keep keep)
 {
     Db::reconnect(db);
     const Db::Engine& engine = Db::engineOf(db);
     const QString sql = engine.ownForm(given);
     ++g_statements;
     // A writing statement is prepared once per connection and run again with new values.
-    QHash<QString, QSqlQuery>* cache = keep && isKeptWrite(sql) ? &preparedOn(db.connectionName()) : nullptr;
+    const bool kept = keep == Keep::All || (keep == Keep::Writes && isKeptWrite(sql));
+    QHash<QString, QSqlQuery>* cache = kept ? &preparedOn(db.connectionName()) : nullptr;
     if (!cache && values.isEmpty() && engine.sendsBareStatements()) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -170,7 +174,7 @@ QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantLi
     return q;
 }
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool keep)
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, Keep keep)
 {
     if (isWrite(sql)) {
         // On the guarded connection no write goes on its own: one outside a transaction runs in
@@ -260,12 +264,17 @@ void guardPassed(const QSqlDatabase& db)
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    return run(db, sql, values, true);
+    return run(db, sql, values, Keep::Writes);
 }
 
 QSqlQuery execOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    return run(db, sql, values, false);
+    return run(db, sql, values, Keep::None);
+}
+
+QSqlQuery execKept(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return run(db, sql, values, Keep::All);
 }
 
 qint64 execCount(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
