@@ -7,6 +7,7 @@
 #include "db.h"
 #include "exportwriter.h"
 #include "global.h"
+#include "persistence.h"
 #include "reconciliation.h"
 
 #include <QHash>
@@ -187,6 +188,7 @@ qsizetype addOpenItemLines(ExportWriter& writer, const Run& run)
     const qsizetype first = StatusFieldCount;
     QStringList line(StatusFieldCount + 12);
     qsizetype lines = 0;
+    Persistence::DateFields dates; // items share their dates: each is read and made once
     while (q.next()) {
         if (lines++ == 0 && run.headings) {
             const QStringList words = openItemHeadings();
@@ -197,8 +199,8 @@ qsizetype addOpenItemLines(ExportWriter& writer, const Run& run)
         line[first + 0] = run.extractedAt;
         line[first + 1] = Db::textOf(q.value(0));
         line[first + 2] = Db::textOf(q.value(1));
-        line[first + 3] = DateRules::fromDb(q.value(2));
-        line[first + 4] = DateRules::fromDb(q.value(3));
+        line[first + 3] = dates.of(q.value(2)).getDate();
+        line[first + 4] = dates.of(q.value(3)).getDate();
         line[first + 5] = Db::textOf(q.value(4));
         line[first + 6] = amountText(q.value(5));
         line[first + 7] = Db::textOf(q.value(6));
