@@ -595,6 +595,18 @@ void tst_OptimisticStores::staleStore_data()
                      {QString(200, QLatin1Char('x'))});
         fx.asRobin([&] { fx.bank->remove(); });
         if (TestDb::onServer()) {
+            // Robin's page is filled up with small rows, so that no audit row fits beside his, and
+            // the rows past it are removed: the first page is left the only one with room.
+            const QString pageOfRow = "SELECT CAST((ctid::text::point)[0] AS INTEGER) FROM GLAccountAudit WHERE ";
+            const int robinsPage = fx.value(pageOfRow + "glacctnbr = '1030' AND Activity = 'DELETE'").toInt();
+            for (int i = 0; i < 1000; ++i) {
+                const QVariant at = Db::scalar(
+                    fx.db, "INSERT INTO GLAccountAudit (glacctnbr, Activity) VALUES ('G', 'INSERT') RETURNING ctid::text");
+                if (at.toString().section(u',', 0, 0).mid(1).toInt() > robinsPage)
+                    break;
+            }
+            Db::exec(fx.db, "DELETE FROM GLAccountAudit WHERE glacctnbr = 'G' AND (ctid::text::point)[0] > ?",
+                     {robinsPage});
             Db::exec(fx.db, "DELETE FROM GLAccountAudit WHERE glacctnbr = 'F' AND (ctid::text::point)[0] = 0");
             // A vacuum passes over a page another process has pinned for a moment (the server's
             // own writers do on a busy machine): vacuumed again until the first page is free.
