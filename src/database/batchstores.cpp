@@ -84,7 +84,7 @@ bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QLis
     if (changed != updates.size())
         return false;
     // A row stored whole is audited as it now stands, found by its key: the same values, with
-    // five bound for it rather than every column again. One audited with values of its own, or
+    // six bound for it rather than every column again. One audited with values of its own, or
     // without a whole key, sends them.
     QList<QVariantList> audited, keys;
     QStringList activities, keyedActivities;
@@ -94,8 +94,14 @@ bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QLis
             continue;
         const bool keyed = !r.auditValues && !keyColumns.isEmpty() && r.keyValues.size() == keyColumns.size() &&
                            std::none_of(r.keyValues.cbegin(), r.keyValues.cend(), [](const QVariant& v) { return v.isNull(); });
-        (keyed ? keys : audited) << (keyed ? r.keyValues : r.auditValues.value_or(r.values));
-        (keyed ? keyedActivities : activities) << (added[i] ? Insert : Update);
+        const QString activity = added[i] ? Insert : Update;
+        if (keyed) {
+            keys << r.keyValues;
+            keyedActivities << activity;
+        } else {
+            audited << r.auditValues.value_or(r.values);
+            activities << activity;
+        }
     }
     writeAudits(db, t, audited, activities);
     writeAudits(db, t, keyColumns, keys, keyedActivities);

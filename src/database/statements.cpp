@@ -146,7 +146,8 @@ QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantLi
     const Db::Engine& engine = Db::engineOf(db);
     const QString sql = engine.ownForm(given);
     ++g_statements;
-    // A writing statement is prepared once per connection and run again with new values.
+    // A writing statement (any statement, when asked) is prepared once per connection and run
+    // again with new values.
     const bool kept = keep == Keep::All || (keep == Keep::Writes && isKeptWrite(sql));
     QHash<QString, QSqlQuery>* cache = kept ? &preparedOn(db.connectionName()) : nullptr;
     if (!cache && values.isEmpty() && engine.sendsBareStatements()) {
