@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -75,6 +76,27 @@ bool isNegativeText(const QString& amount)
     return t.startsWith(u'$') && t.sliced(1).trimmed().startsWith(u'-');
 }
 
+// The amount as a refusal shows it: one cut at its thousands separator whole again.
+QString shownAmount(const BalanceRow& row, bool split)
+{
+    return split ? row.amount + u',' + row.further : row.amount;
+}
+
+// "1234,56" as a spreadsheet writes a CSV file under a locale with a decimal comma ("1.234,56" or
+// "1 234,56" as shown): the same amount in the form the import reads ("1234.56"), or nothing for
+// any other text. A comma before exactly three digits may be a thousands separator: no guess then.
+std::optional<QString> decimalPointForm(const QString& amount)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(-?)(\\d{1,3}(?:[. \\x{00A0}\\x{202F}]\\d{3})+|\\d+),(\\d{1,2}|\\d{4,})\\s*$"));
+    const QRegularExpressionMatch m = form.match(amount);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString whole = m.captured(2);
+    whole.removeIf([](QChar c) { return !c.isDigit(); });
+    return m.captured(1) + whole + u'.' + m.captured(3);
+}
+
 // Why the amount of a row of a known account was refused.
 QString amountRefusal(const BalanceRow& row, bool split)
 {
@@ -85,6 +107,10 @@ QString amountRefusal(const BalanceRow& row, bool split)
         return isNegativeText(row.amount) ? QStringLiteral("amount too large (less than -%1)").arg(bound)
                                           : QStringLiteral("amount too large (more than %1)").arg(bound);
     }
+    if (const auto fixed = decimalPointForm(shownAmount(row, split)))
+        return QStringLiteral("amount invalid (the import reads %1; or save the file as a workbook, where "
+                              "amounts are numbers)")
+            .arg(*fixed);
     return QStringLiteral("amount invalid");
 }
 
@@ -349,8 +375,7 @@ BalancesImportOutcome apply(const BalanceRows& rows, GLAccountBalanceList& list)
                                       : QStringLiteral("names %1 accounts").arg(found.named);
         else
             reason = QStringLiteral("invalid account");
-        const QString shown = split ? row.amount + u',' + row.further : row.amount;
-        outcome.refusals += QStringLiteral(" - '") + shown + QStringLiteral("'\tinto Account\t'") +
+        outcome.refusals += QStringLiteral(" - '") + shownAmount(row, split) + QStringLiteral("'\tinto Account\t'") +
                             row.accountNumber + QStringLiteral("'\t") + reason + kCrLf;
     }
     if (!net.fits()) // said before any balance changed

@@ -1,6 +1,7 @@
 #include "amountbox.h"
 
 #include "dialogbehaviour.h"
+#include "pasterule.h"
 #include "prompter.h"
 
 #include <QKeyEvent>
@@ -35,7 +36,7 @@ class AmountBox::EditCheck : public QValidator
 {
 public:
     explicit EditCheck(AmountBox* box) : QValidator(box), m_box(box) {}
-    State validate(QString& input, int& pos) const override { return m_box->takeEdit(input, pos) ? Acceptable : Invalid; }
+    State validate(QString& input, int&) const override { return m_box->takeEdit(input) ? Acceptable : Invalid; }
 
 private:
     AmountBox* m_box;
@@ -45,7 +46,9 @@ AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(new EditCheck(this));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_before = text; });
+    PasteRule::install(this, mayHold, [](const QString& pasted) {
+        Prompter::show(Prompter::applicationTitle(), ARCurrency::refusedEntryMessage(pasted));
+    });
     DialogBehaviour::enterMovesOn(this);
     LeaveCheck::install(
         this, [this] { return commit(); },
@@ -76,34 +79,9 @@ void AmountBox::showText(const QString& text)
     setText(text);
 }
 
-bool AmountBox::takeEdit(QString& text, int& cursor)
+bool AmountBox::takeEdit(const QString& text) const
 {
-    if (m_showing)
-        return true;
-    // What the edit put in: the text between the part it kept in front and the part behind.
-    qsizetype front = 0;
-    while (front < text.size() && front < m_before.size() && text[front] == m_before[front])
-        ++front;
-    qsizetype back = 0;
-    while (back < text.size() - front && back < m_before.size() - front &&
-           text[text.size() - 1 - back] == m_before[m_before.size() - 1 - back])
-        ++back;
-    const QStringView put = QStringView(text).sliced(front, text.size() - front - back);
-    if (put.size() > 1) { // several characters at once: a paste or a drop
-        const QString pasted = put.trimmed().toString(); // a spreadsheet's cell ends in a line break
-        const QString kept = text.left(front) + pasted + text.right(back);
-        if (!mayHold(kept)) {
-            // Told once the edit is undone, outside the box's own handling of it.
-            QTimer::singleShot(0, this, [this, pasted] {
-                Prompter::show(Prompter::applicationTitle(), ARCurrency::refusedEntryMessage(pasted));
-            });
-            return false;
-        }
-        text = kept;
-        cursor = int(front + pasted.size());
-        return true;
-    }
-    return mayHold(text);
+    return m_showing || mayHold(text);
 }
 
 void AmountBox::keyPressEvent(QKeyEvent* event)

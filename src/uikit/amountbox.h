@@ -7,8 +7,9 @@
 // The money entry box of every dialog: right-aligned, takes the characters an amount is typed with
 // in the user's locale (ARCurrency::typedCharacters, at most 20 of them), shows its amount in the
 // user's locale with parentheses while idle and without them while it has the focus (its whole
-// text selected), and Enter moves on. A paste has its line break and the blanks around it trimmed;
-// one that still holds a character no amount is typed with is refused whole, with the message.
+// text selected), and Enter moves on. A paste is taken by the PasteRule: trimmed at its own ends,
+// in place of the selection; one that holds a character no amount is typed with is refused whole,
+// with the message.
 // Leaving it for another control of the dialog accepts the text as read in the user's locale,
 // exactly as a grid cell reads it (blank is 0; cents beyond two are cut), or refuses it, the text
 // selected and the focus kept: a text that is no number asks for the nnnn.nn form, a number too
@@ -38,10 +39,9 @@ private:
     class EditCheck;
     // Sets the text from code: an amount shown is no edit to check.
     void showText(const QString& text);
-    // The text an edit leaves, as the box keeps it (a paste trimmed), or false to refuse the edit.
-    bool takeEdit(QString& text, int& cursor);
+    // Whether the box may hold the text an edit leaves.
+    bool takeEdit(const QString& text) const;
 
     ARCurrency m_amount;
-    QString m_before;      // the text before the edit being checked
     bool m_showing = false;
 };

@@ -1,5 +1,7 @@
 #include "celleditdelegate.h"
 
+#include "pasterule.h"
+
 #include <QLineEdit>
 #include <QMetaProperty>
 
@@ -7,6 +9,9 @@ QWidget* CellEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
                                         const QModelIndex& index) const
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // A cell takes a paste as a box does; the model checks the text when the cell is committed.
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        PasteRule::install(line);
     m_editor = editor;
     return editor;
 }

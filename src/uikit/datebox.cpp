@@ -2,6 +2,7 @@
 
 #include "daterules.h"
 #include "dialogbehaviour.h"
+#include "pasterule.h"
 #include "prompter.h"
 
 #include <QAction>
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QValidator>
-
-#include <algorithm>
 
 namespace {
 
@@ -33,37 +32,19 @@ QIcon calendarIcon(const QPalette& palette)
     return QIcon(pixmap);
 }
 
-// The keys a date box takes. A pasted date loses the blanks and line end around it (a copied
-// spreadsheet cell brings them); a pasted text with other characters is refused with the
-// invalid-date message, where a single wrong key is only ignored.
+// Whether the box may hold a text: only the characters a date is typed with.
+bool mayHold(const QString& text)
+{
+    static const QRegularExpression keys(QStringLiteral("^[0-9/-]*$"));
+    return keys.match(text).hasMatch();
+}
+
+// Every change of the text passes here, whichever way it came (keys, paste, drop, undo).
 class DateKeys final : public QValidator
 {
 public:
-    explicit DateKeys(DateBox* box) : QValidator(box), m_box(box) {}
-
-    State validate(QString& input, int& pos) const override
-    {
-        const QString trimmed = input.trimmed();
-        if (trimmed.size() != input.size()) {
-            qsizetype lead = 0;
-            while (lead < input.size() && input.at(lead).isSpace())
-                ++lead;
-            pos = std::clamp<int>(pos - int(lead), 0, int(trimmed.size()));
-            input = trimmed;
-        }
-        static const QRegularExpression keys(QStringLiteral("^[0-9/-]*$"));
-        if (keys.match(input).hasMatch()) {
-            m_accepted = input;
-            return Acceptable;
-        }
-        if (input.size() > m_accepted.size() + 1) // more than one key: a paste
-            QTimer::singleShot(0, m_box, [box = m_box] { box->reportInvalid(); });
-        return Invalid;
-    }
-
-private:
-    DateBox* m_box;
-    mutable QString m_accepted; // the text last let through
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return mayHold(input) ? Acceptable : Invalid; }
 };
 
 } // namespace
@@ -74,8 +55,10 @@ DateBox::DateBox(QWidget* parent) : QLineEdit(parent), m_invalidMessage(defaultI
     calendar->setObjectName(QStringLiteral("actCalendar"));
     calendar->setToolTip(QStringLiteral("Choose a date from the calendar (F4)"));
     connect(calendar, &QAction::triggered, this, [this] { showCalendar(); });
-    // Pasted text obeys the same characters as typed text, once the blanks around it are gone.
+    // A paste obeys the same characters as typed text, once the blanks around it are gone; one
+    // that holds another is told, where a single wrong key is only ignored.
     setValidator(new DateKeys(this));
+    PasteRule::install(this, mayHold, [this](const QString&) { reportInvalid(); });
     LeaveCheck::install(
         this, [this] { return commit(); }, [this] { reportInvalid(); });
 }

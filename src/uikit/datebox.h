@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-// The date box of every dialog: takes only "1234567890/-" (typed or pasted), Enter moves to the
+// The date box of every dialog: takes only "1234567890/-" (typed, or pasted by the PasteRule: a
+// paste with any other character is refused whole with the invalid-date message), Enter moves to the
 // next field, entering it selects its text, F4 or Alt+Down or its button opens a calendar, and
 // leaving it for another control of the dialog normalises the text to "mm/dd/yyyy". A text that is
 // no date is kept as typed, reported with the invalid-date message, and the focus comes back.

@@ -379,6 +379,17 @@ void tst_PeriodEndBalances::summaries_data()
         << "1" + head + "1,234.00 " + refused + " - '0,005'\tinto Account\t'1010'\tamount invalid\r\n" +
                " - '-0,005.00'\tinto Account\t'1020'\tamount invalid\r\n" +
                " - '1,23,456.00'\tinto Account\t'1030'\tamount invalid\r\n";
+    // A spreadsheet's CSV under French or German, plain or as shown: the refusal says what the
+    // import reads instead; a comma before three digits may group thousands, and gets no guess.
+    const QString comma = "\tamount invalid (the import reads %1; or save the file as a workbook, where "
+                          "amounts are numbers)\r\n";
+    QTest::newRow("decimal commas")
+        << QStringList{"1010|1234,56", "1020|-1.234,5", "1030|1\u202F234,56", "1040|0,005", "1050|7,1234"}
+        << "0" + head + "0.00 " + refused + " - '1234,56'\tinto Account\t'1010'" + comma.arg("1234.56") +
+               " - '-1.234,5'\tinto Account\t'1020'" + comma.arg("-1234.5") +
+               " - '1\u202F234,56'\tinto Account\t'1030'" + comma.arg("1234.56") +
+               " - '0,005'\tinto Account\t'1040'\tamount invalid\r\n" +
+               " - '7,1234'\tinto Account\t'1050'" + comma.arg("7.1234");
     QTest::newRow("listed twice: both counted, the last wins")
         << QStringList{"1010|10", "1010|-25.509"} << "2" + head + "(15.50)";
     QTest::newRow("exponent, cents truncated, parentheses")

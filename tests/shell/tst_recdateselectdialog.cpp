@@ -207,6 +207,8 @@ void tst_RecDateSelectDialog::pastedDates_data()
                                      << "1312024" << false;
     QTest::newRow("words are no date") << "Jan 31, 2024"
                                        << "12/31/2023" << true;
+    QTest::newRow("no longer than the date it replaces") << "5.1.2024"
+                                                         << "12/31/2023" << true;
 }
 
 void tst_RecDateSelectDialog::pastedDates()
@@ -220,8 +222,7 @@ void tst_RecDateSelectDialog::pastedDates()
     d.load();
     QApplication::clipboard()->setText(pasted);
     dateBox(d)->selectAll();
-    dateBox(d)->paste();
-    QCoreApplication::processEvents();
+    QTest::keySequence(dateBox(d), QKeySequence::Paste);
     QCOMPARE(dateBox(d)->text(), text);
     QCOMPARE(seams.prompter.texts(), refused ? QStringList{DateBox::defaultInvalidMessage()} : QStringList());
 }

@@ -1,4 +1,6 @@
+#include "amountbox.h"
 #include "apperror.h"
+#include "arcurrency.h"
 #include "datavalidationerror.h"
 #include "datebox.h"
 #include "dialogbehaviour.h"
@@ -6,13 +8,17 @@
 #include "waitcursor.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -26,6 +32,8 @@ private Q_SLOTS:
     void typedKeys();
     void leavingTheBox_data();
     void leavingTheBox();
+    void pastes_data();
+    void pastes();
     void closingIsNoLeaving_data();
     void closingIsNoLeaving();
     void refusalIsShownOnce();
@@ -52,7 +60,8 @@ struct DateDialog
         DialogBehaviour::setCausesValidation(cancel, false);
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         auto* layout = new QVBoxLayout(&dialog);
-        for (QWidget* w : std::initializer_list<QWidget*>{box, next, ok, cancel})
+        amount = new AmountBox(&dialog);
+        for (QWidget* w : std::initializer_list<QWidget*>{box, next, ok, cancel, amount})
             layout->addWidget(w);
         DialogBehaviour::noAutoDefault(&dialog);
     }
@@ -70,7 +79,28 @@ struct DateDialog
     QLineEdit* next;
     QPushButton* ok;
     QPushButton* cancel;
+    AmountBox* amount;
 };
+
+// Pastes the text into the box as the user does: by the paste keys, or by the context menu's Paste.
+void paste(QLineEdit* box, const QString& text, bool byMenu)
+{
+    QGuiApplication::clipboard()->setText(text);
+    if (!byMenu) {
+        QTest::keySequence(box, QKeySequence::Paste);
+        return;
+    }
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(box, &event);
+    QMenu* menu = box->findChild<QMenu*>();
+    QVERIFY(menu);
+    const QList<QAction*> actions = menu->actions();
+    const auto action = std::find_if(actions.begin(), actions.end(),
+                                     [](QAction* a) { return a->text().startsWith(QLineEdit::tr("&Paste")); });
+    QVERIFY(action != actions.end());
+    (*action)->trigger();
+    menu->close();
+}
 
 } // namespace
 
@@ -134,6 +164,78 @@ void tst_DialogBehaviour::leavingTheBox()
         QVERIFY(seams.prompter.messages.isEmpty());
         QVERIFY(d.next->hasFocus());
     }
+}
+
+// A paste is the clipboard's text trimmed at its own two ends, never inside, in place of the
+// whole selection, whatever the box held; one the box cannot hold is told, whatever its length.
+void tst_DialogBehaviour::pastes_data()
+{
+    QTest::addColumn<bool>("amount"); // the amount box, else the date box
+    QTest::addColumn<QString>("held"); // all of it selected
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("byMenu");
+    QTest::addColumn<QString>("text");    // the box's text after the paste
+    QTest::addColumn<bool>("told");       // the paste was refused with the box's message
+    QTest::addColumn<QString>("accepted"); // as the box shows the amount or date accepted on leaving, "" if refused
+    // Amounts under fr_FR: a pasted group separator after a first character the box held too is
+    // the paste's own, and "0 005" or "1 23,45" no amount.
+    for (const QString& blank : {QStringLiteral("\u202F"), QStringLiteral("\u00A0"), QStringLiteral(" ")}) {
+        const QByteArray name = blank == " " ? "a blank" : blank == "\u202F" ? "U+202F" : "U+00A0";
+        QTest::newRow(("0" + name + "005 over 0,00").constData()) << true << "0,00" << "0" + blank + "005" << false
+                                                    << "0" + blank + "005" << false << "";
+        QTest::newRow(("1" + name + "23,45 over 12,34").constData()) << true << "12,34" << "1" + blank + "23,45" << false
+                                                       << "1" + blank + "23,45" << false << "";
+        QTest::newRow(("1" + name + "234,56 over 12,34, by the menu").constData())
+            << true << "12,34" << "\t1" + blank + "234,56\r\n" << true << "1" + blank + "234,56" << false
+            << "1\u202F234,56 ";
+    }
+    QTest::newRow("a good amount taken exactly") << true << "0,00" << "0,05" << false << "0,05" << false << "0,05 ";
+    QTest::newRow("letters refused whole") << true << "12,34" << "12abc" << false << "12,34" << true << "12,34 ";
+    QTest::newRow("letters refused by the menu too") << true << "12,34" << "x" << true << "12,34" << true << "12,34 ";
+    // Dates: a paste no longer than the date it replaces is no wrong key to ignore.
+    for (const QString& pasted : {QStringLiteral("5.11.2026"), QStringLiteral("30.11.2026"), QStringLiteral("5 nov. 2026")})
+        QTest::newRow(qPrintable(pasted + " over 11/30/2026"))
+            << false << "11/30/2026" << pasted << false << "11/30/2026" << true << "11/30/2026";
+    QTest::newRow("5.11.2026 by the menu") << false << "11/30/2026" << "5.11.2026" << true << "11/30/2026" << true
+                                           << "11/30/2026";
+    QTest::newRow("a date over a date") << false << "11/30/2026" << " 12/1/2026\n" << true << "12/1/2026" << false
+                                        << "12/01/2026";
+}
+
+void tst_DialogBehaviour::pastes()
+{
+    QFETCH(bool, amount);
+    QFETCH(QString, held);
+    QFETCH(QString, pasted);
+    QFETCH(bool, byMenu);
+    QFETCH(QString, text);
+    QFETCH(bool, told);
+    QFETCH(QString, accepted);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    TestSeams seams;
+    DateDialog d;
+    QVERIFY(d.showWithFocusInBox());
+    QLineEdit* box = d.box;
+    if (amount) {
+        box = d.amount;
+        box->setFocus();
+        QVERIFY(box->hasFocus());
+        d.amount->setAmount(*ARCurrency::fromTypedText(held));
+    } else {
+        box->setText(held);
+    }
+    QCOMPARE(box->text(), held); // the precondition: the box holds the text the paste replaces
+    box->selectAll();
+    paste(box, pasted, byMenu);
+    QCOMPARE(box->text(), text);
+    const QString message = amount ? ARCurrency::refusedEntryMessage(pasted) : DateBox::defaultInvalidMessage();
+    QCOMPARE(seams.prompter.texts(), told ? QStringList{message} : QStringList());
+    seams.prompter.clear();
+    QCOMPARE(amount ? d.amount->commit() : d.box->commit(), !accepted.isEmpty());
+    if (!accepted.isEmpty())
+        QCOMPARE(amount ? d.amount->amount().toLocaleString(true) : d.box->text(), accepted);
 }
 
 void tst_DialogBehaviour::closingIsNoLeaving_data()

@@ -231,7 +231,8 @@ void tst_RecDialogs::targetAmount()
         AmountBox* box = d->targetAmountBox();
         // The focus shows the plain amount; a paste of letters is refused whole, and said so.
         typeTarget(*d, QString());
-        box->insert(QStringLiteral("12abc"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("12abc"));
+        QTest::keySequence(box, QKeySequence::Paste);
         QCOMPARE(box->text(), QString());
         QCoreApplication::processEvents();
         QCOMPARE(fx.seams.prompter.messages.size(), 1);
