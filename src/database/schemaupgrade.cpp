@@ -229,12 +229,7 @@ QStringList upgradeDatabases(const QString& mainName, const QString& documentsNa
     const QString purpose = QStringLiteral("upgrade");
     QStringList said;
     for (const auto& [name, kind] : {std::pair{mainName, Kind::Main}, std::pair{documentsName, Kind::Documents}}) {
-        struct CloseAfter
-        {
-            QString name;
-            QString purpose;
-            ~CloseAfter() { Db::close(name, purpose); }
-        } closer{name, purpose};
+        const Db::CloseOnLeaving closer(name, purpose);
         // Another upgrader holding the database makes this one wait, a fixed number of times.
         Outcome outcome;
         for (int tries = 1;; ++tries) {

@@ -61,9 +61,10 @@ QString inUse(const Db::Transaction& tx);
 
 } // namespace DocumentsLocation
 
-// Brings an older main database up to date: table AttachedDocument with every column that the
-// login and the attachments need, and table AttachedDocDBLocation with its one row; then the
-// steps of SchemaUpgrade for the main and the documents database in use, where the role may.
+// Brings an older main database up to date: table AttachedDocument (which the login requires)
+// with every column that the attachments need, and table AttachedDocDBLocation with its one row;
+// then the steps of SchemaUpgrade for the main and the documents database in use, where the role
+// may.
 namespace DatabaseUpgrade {
 
 // The active main database has both tables, every column of AttachedDocument included.

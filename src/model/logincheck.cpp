@@ -45,12 +45,6 @@ QList<UserRow> meantUsers(const QList<UserRow>& named, const QString& typedUser)
 
 namespace Global {
 
-bool isCurrentSchema(const QSqlDatabase& db)
-{
-    return SchemaUpgrade::versionOf(db, SchemaUpgrade::Kind::Main) ==
-           SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main);
-}
-
 namespace {
 
 // A file may be brought up to date where its folder may be written too (the journal goes there).
@@ -98,12 +92,7 @@ LoginResult bringUpToDate(const QSqlDatabase& db, const QString& path)
 
 LoginResult checkLogin(const QString& databasePath, const QString& typedUser, const QString& typedPass)
 {
-    // Declared first so that the connection below is released before it is closed.
-    struct CloseLogin
-    {
-        QString path;
-        ~CloseLogin() { Db::close(path, kLoginPurpose); }
-    } closer{databasePath};
+    const Db::CloseOnLeaving closer(databasePath, kLoginPurpose);
     QSqlDatabase db = Database::openConnection(databasePath, kLoginPurpose);
 
     std::optional<UserRow> match;

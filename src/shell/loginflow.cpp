@@ -244,11 +244,7 @@ bool LoginFlow::upgradeDocuments()
         bool earlier = false;
         {
             const QString look = QStringLiteral("version");
-            struct CloseAfter
-            {
-                QString path, purpose;
-                ~CloseAfter() { Db::close(path, purpose); }
-            } closer{path, look};
+            const Db::CloseOnLeaving closer(path, look);
             earlier = SchemaUpgrade::isEarlier(Db::openReadOnly(path, look), SchemaUpgrade::Kind::Documents);
         }
         if (!earlier)
