@@ -173,10 +173,18 @@ int versionOf(const QSqlDatabase& db, Kind kind)
     return main ? mainVersionByShape(db) : documentsVersionByShape(db);
 }
 
-bool isEarlier(const QSqlDatabase& db, Kind kind)
+Standing standingOf(const QSqlDatabase& db, Kind kind)
 {
     const int version = versionOf(db, kind);
-    return version > 0 && version < currentVersion(kind);
+    const int current = currentVersion(kind);
+    if (version == 0)
+        return Standing::NotOurs;
+    return version < current ? Standing::Earlier : version == current ? Standing::Current : Standing::Later;
+}
+
+bool isEarlier(const QSqlDatabase& db, Kind kind)
+{
+    return standingOf(db, kind) == Standing::Earlier;
 }
 
 Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record)

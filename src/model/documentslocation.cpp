@@ -98,6 +98,14 @@ bool judged(const QString& name, Look look)
     }
 }
 
+// Looked at as isDocumentsDatabase looks: read-only, on a connection of its own, closed again.
+bool ofLaterVersion(const QString& path)
+{
+    const Db::CloseOnLeaving closer(path, kInspect);
+    return SchemaUpgrade::standingOf(Db::openReadOnly(path, kInspect), SchemaUpgrade::Kind::Documents) ==
+           SchemaUpgrade::Standing::Later;
+}
+
 } // namespace
 
 namespace DocumentsLocation {
@@ -164,7 +172,10 @@ Verdict checkInUse()
     // database itself included) stays exactly as it was.
     if (!isDocumentsDatabase(Global::docDBPath))
         return Verdict::NotDocuments;
-    Global::isDocDBValid = true;
+    // A documents database all the same, yet not one this version may write into.
+    Global::isDocDBValid = !ofLaterVersion(Global::docDBPath);
+    if (!Global::isDocDBValid)
+        return Verdict::LaterVersion;
     return Verdict::Valid;
 }
 

@@ -59,14 +59,16 @@ bool mayBeWritten(const QString& path)
 // otherwise why it is refused.
 LoginResult bringUpToDate(const QSqlDatabase& db, const QString& path)
 {
-    const int version = SchemaUpgrade::versionOf(db, SchemaUpgrade::Kind::Main);
-    const int current = SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main);
-    if (version == 0)
+    switch (SchemaUpgrade::standingOf(db, SchemaUpgrade::Kind::Main)) {
+    case SchemaUpgrade::Standing::NotOurs:
         return LoginResult::OutOfDate;
-    if (version > current)
+    case SchemaUpgrade::Standing::Later:
         return LoginResult::LaterVersion;
-    if (version == current)
+    case SchemaUpgrade::Standing::Current:
         return LoginResult::Accepted;
+    case SchemaUpgrade::Standing::Earlier:
+        break;
+    }
     if (!Db::namesFile(path))
         return LoginResult::OwnerUpgrades;
     if (!mayBeWritten(path))

@@ -216,6 +216,10 @@ void LoginFlow::checkDocumentsDatabase(const QString& shownPath)
         case DocumentsLocation::Verdict::NotDocuments:
             Prompter::show(Prompter::applicationTitle(), invalidDocumentsMessage(Global::docDBPath));
             return;
+        case DocumentsLocation::Verdict::LaterVersion:
+            // Refused as a main database of a later version is; the session goes on without it.
+            Prompter::show(outOfDateTitle(), outOfDateMessage(Global::LoginResult::LaterVersion, Global::docDBPath));
+            return;
         case DocumentsLocation::Verdict::Valid:
             break;
         }
