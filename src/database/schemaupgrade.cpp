@@ -109,6 +109,16 @@ void contentLast(const Db::Transaction& tx)
     rebuild(tx, QStringLiteral("Document"), Schema::documentsTableStatements(QStringLiteral("Document"), onServer));
 }
 
+// After the steps, outside their transactions. The steps have landed whatever happens here: space
+// that cannot be given back now (another user of the file reading) is reused by later writes.
+void giveBackFreedSpace(const QSqlDatabase& db)
+{
+    try {
+        Db::engineOf(db).giveBackFreedSpace(db);
+    } catch (const AppError&) {
+    }
+}
+
 using Step = void (*)(const Db::Transaction&);
 
 // Step i brings version i + 1 to version i + 2.
@@ -218,10 +228,11 @@ Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record)
                                .arg(at)
                                .arg(current));
         if (at == current) {
-            if (record && !Db::tableExists(db, kVersionTable)) {
+            if (record && !Db::tableExists(db, kVersionTable))
                 recordVersion(tx, kind, at);
-                tx.commit();
-            }
+            tx.commit();
+            if (outcome.stepsRun > 0)
+                giveBackFreedSpace(db);
             return outcome;
         }
         stepsOf(kind).at(at - 1)(tx);
