@@ -2,8 +2,9 @@
 //
 //   corvantis-makedb PROGRAM_FOLDER
 //       the tutorial files beside the program: Database/CorvantisTutorialReconciliations.db and
-//       Database/CorvantisTutorialDocuments.db under PROGRAM_FOLDER (replaced when they exist:
-//       the build makes them again whenever the tutorial changes);
+//       Database/CorvantisTutorialDocuments.db under PROGRAM_FOLDER, made where they are missing
+//       and brought up to date where an earlier version made them, never replaced: what a user
+//       did in the tutorial stays (deleting the folder starts the tutorial over);
 //   corvantis-makedb --tutorial MAIN DOCUMENTS
 //       the tutorial company in the main and documents databases named (files that do not exist
 //       yet, or server databases "postgresql://[user@]host[:port]/dbname" in UTF-8 that hold no
@@ -16,7 +17,7 @@
 //   corvantis-makedb --upgrade MAIN DOCUMENTS
 //       brings a main and a documents database of an earlier version up to date (run by the
 //       owner of server databases: the roles of a team may not change the tables).
-// Neither making form with names removes or changes an existing file or database: it is refused.
+// No form removes an existing file or database; a making form with names refuses one.
 #include "apperror.h"
 #include "schema.h"
 #include "schemaupgrade.h"
@@ -65,8 +66,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "corvantis-makedb: cannot create %s\n", qPrintable(folder.absolutePath()));
             return 1;
         }
-        Schema::remakeTutorialFiles(folder.absoluteFilePath(QStringLiteral("CorvantisTutorialReconciliations.db")),
-                                    folder.absoluteFilePath(QStringLiteral("CorvantisTutorialDocuments.db")));
+        for (const QString& line :
+             Schema::keepTutorialFiles(folder.absoluteFilePath(QStringLiteral("CorvantisTutorialReconciliations.db")),
+                                       folder.absoluteFilePath(QStringLiteral("CorvantisTutorialDocuments.db"))))
+            std::printf("%s\n", qPrintable(line));
     } catch (const AppError& e) {
         std::fprintf(stderr, "corvantis-makedb: %s\n", qPrintable(e.description()));
         return 1;

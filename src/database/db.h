@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <utility>
 
 // The one way this system talks to its databases: one named connection per database (keyed by
 // the file's canonical path or the server database's name), statements with bound values only,
@@ -148,6 +149,20 @@ QString role(const QSqlDatabase& db);
 QSqlDatabase plainConnection(const QString& name, const QString& connection);
 // Closes and forgets the connection to the file (and purpose).
 void close(const QString& path, const QString& purpose = {});
+// Closes the connection to the database (and purpose) when it leaves its scope, however it leaves
+// it. Declared before the handles of that connection, so that they are released first.
+class CloseOnLeaving
+{
+public:
+    explicit CloseOnLeaving(QString path, QString purpose = {}) : m_path(std::move(path)), m_purpose(std::move(purpose)) {}
+    ~CloseOnLeaving() { close(m_path, m_purpose); }
+    CloseOnLeaving(const CloseOnLeaving&) = delete;
+    CloseOnLeaving& operator=(const CloseOnLeaving&) = delete;
+
+private:
+    QString m_path;
+    QString m_purpose;
+};
 // Closes every connection (tests).
 void closeAll();
 

@@ -34,9 +34,8 @@ public:
     virtual QString key(const QString& name) const = 0;
     // The open connection to the existing database (and purpose): added now, or kept from before.
     virtual QSqlDatabase open(const QString& name, const QString& purpose, bool readOnly) const = 0;
-    // Raises AppError unless create() can make the database; with `replacing`, a file that exists
-    // is made anew and no refusal.
-    virtual void checkCreatable(const QString& name, bool replacing = false) const = 0;
+    // Raises AppError unless create() can make the database.
+    virtual void checkCreatable(const QString& name) const = 0;
     // Where the database is kept, the same text for every name of it: two names with the same
     // place are one database.
     virtual QString place(const QString& name) const = 0;
@@ -103,6 +102,9 @@ public:
     // the same database waits until this transaction ends, then finds the step done. An SQLite
     // write transaction holds the whole file already: nothing.
     virtual void holdOffOtherUpgraders(const QSqlDatabase& db) const = 0;
+    // Outside any transaction, once steps have landed: gives back the space the steps freed (a table
+    // made anew leaves its earlier pages behind), the database whole at every moment.
+    virtual void giveBackFreedSpace(const QSqlDatabase& db) const = 0;
     // An ORDER BY key that gives the rows of an audit table without a number of its own in the
     // order they were written.
     virtual QString writtenOrder() const = 0;
@@ -132,8 +134,7 @@ void checkCreatable(const QString& path);
 // Raises AppError unless a main and a documents database made together can both be made: neither
 // is written unless both can, and they must be two databases, not one reached by two names
 // (another path to the file, another spelling of the server or its socket folder, another role).
-// With `replaceFiles` a file that exists is no refusal (it is made anew).
-void checkCreatablePair(const QString& main, const QString& documents, bool replaceFiles = false);
+void checkCreatablePair(const QString& main, const QString& documents);
 // Runs a writing statement unlikely to run again as it stands (a batch of rows whose number
 // varies): prepared for this run only, not kept with the connection's statements.
 QSqlQuery execOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});

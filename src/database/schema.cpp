@@ -5,8 +5,11 @@
 #include "db_p.h"
 #include "passwordhash.h"
 #include "samename.h"
+#include "schemaupgrade.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace {
@@ -219,6 +222,37 @@ void createStartingDatabases(const QString& mainPath, const QString& documentsPa
 
 namespace {
 
+QString shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A tutorial file that is there is kept only as this program's database of its kind, of this
+// version or an earlier one; otherwise it is left as it is, and the way to a new one is said.
+void checkKept(const QString& path, SchemaUpgrade::Kind kind)
+{
+    const QString look = QStringLiteral("tutorial");
+    const Db::CloseOnLeaving closer(path, look);
+    SchemaUpgrade::Standing standing = SchemaUpgrade::Standing::NotOurs;
+    try {
+        standing = SchemaUpgrade::standingOf(Db::openReadOnly(path, look), kind);
+    } catch (const AppError& e) {
+        if (e.number() == AppError::DatabaseBusy)
+            throw;
+    }
+    const QString startOver = QStringLiteral(" It was left as it is; to start the tutorial over, delete the folder %1.")
+                                  .arg(shownPath(QFileInfo(path).absolutePath()));
+    if (standing == SchemaUpgrade::Standing::NotOurs)
+        throw AppError(AppError::DatabaseError, QStringLiteral("Schema"),
+                       QStringLiteral("%1 is not a Corvantis %2 database.")
+                               .arg(shownPath(path), kind == SchemaUpgrade::Kind::Main ? QStringLiteral("main")
+                                                                                       : QStringLiteral("documents")) +
+                           startOver);
+    if (standing == SchemaUpgrade::Standing::Later)
+        throw AppError(AppError::DatabaseError, QStringLiteral("Schema"),
+                       QStringLiteral("%1 was made by a later version of Corvantis.").arg(shownPath(path)) + startOver);
+}
+
 // The tutorial pair once the checks passed: each database made only where there is none.
 void makeTutorialPair(const QString& mainPath, const QString& documentsPath)
 {
@@ -238,12 +272,38 @@ void createTutorialDatabases(const QString& mainPath, const QString& documentsPa
     makeTutorialPair(mainPath, documentsPath);
 }
 
-void remakeTutorialFiles(const QString& mainPath, const QString& documentsPath)
+QStringList keepTutorialFiles(const QString& mainPath, const QString& documentsPath)
 {
-    Db::checkCreatablePair(mainPath, documentsPath, true);
-    removeDatabaseFile(mainPath);
-    removeDatabaseFile(documentsPath);
-    makeTutorialPair(mainPath, documentsPath);
+    const bool mainThere = QFileInfo::exists(mainPath);
+    const bool documentsThere = QFileInfo::exists(documentsPath);
+    if (!mainThere && !documentsThere) {
+        createTutorialDatabases(mainPath, documentsPath);
+        return {QStringLiteral("%1 and %2 were made.").arg(shownPath(mainPath), shownPath(documentsPath))};
+    }
+    // A pair, whole or half: a file that is there keeps what was done in it, and a missing one is
+    // made beside it (an empty documents database, or the tutorial company naming the documents
+    // kept). Nothing is written unless both can be used.
+    if (mainThere)
+        checkKept(mainPath, SchemaUpgrade::Kind::Main);
+    else
+        Db::checkCreatable(mainPath);
+    if (documentsThere)
+        checkKept(documentsPath, SchemaUpgrade::Kind::Documents);
+    else
+        Db::checkCreatable(documentsPath);
+    QStringList said;
+    if (!mainThere) {
+        createFrom(mainPath, {mainSchemaScript(), tutorialDataScript()});
+        hashPlainPasswords(mainPath);
+        setDocumentsLocation(mainPath, documentsPath);
+        Db::close(mainPath);
+        said << QStringLiteral("%1 was missing and was made with the tutorial company.").arg(shownPath(mainPath));
+    }
+    if (!documentsThere) {
+        createDocumentsDatabase(documentsPath);
+        said << QStringLiteral("%1 was missing and was made, without documents.").arg(shownPath(documentsPath));
+    }
+    return said + SchemaUpgrade::upgradeDatabases(mainPath, documentsPath);
 }
 
 } // namespace Schema

@@ -20,9 +20,12 @@ void createDocumentsDatabase(const QString& path);
 // documents location names the tutorial documents database. Files must not exist yet; server
 // databases must be empty.
 void createTutorialDatabases(const QString& mainPath, const QString& documentsPath);
-// The same pair as two files made anew: files of that name are replaced (the program's own
-// tutorial folder, which the build makes again whenever the tutorial changes).
-void remakeTutorialFiles(const QString& mainPath, const QString& documentsPath);
+// The same pair as two files in the program's own tutorial folder, which the build keeps: a file
+// that is missing is made (the main one with the tutorial company), one an earlier version made is
+// brought up to date, and nothing is replaced, so what a user did in the tutorial stays. Raises
+// AppError, having written neither, when a file there is not this program's database of its kind
+// or was made by a later version. Returns a line for each file saying what was done.
+QStringList keepTutorialFiles(const QString& mainPath, const QString& documentsPath);
 // A main and a documents database without company data, whose only user is an administrator with
 // every sign-off right; the main database's documents location names the documents database.
 // Server databases must be empty; files must not exist yet.

@@ -109,6 +109,16 @@ void contentLast(const Db::Transaction& tx)
     rebuild(tx, QStringLiteral("Document"), Schema::documentsTableStatements(QStringLiteral("Document"), onServer));
 }
 
+// After the steps, outside their transactions. The steps have landed whatever happens here: space
+// that cannot be given back now (another user of the file reading) is reused by later writes.
+void giveBackFreedSpace(const QSqlDatabase& db)
+{
+    try {
+        Db::engineOf(db).giveBackFreedSpace(db);
+    } catch (const AppError&) {
+    }
+}
+
 using Step = void (*)(const Db::Transaction&);
 
 // Step i brings version i + 1 to version i + 2.
@@ -173,10 +183,18 @@ int versionOf(const QSqlDatabase& db, Kind kind)
     return main ? mainVersionByShape(db) : documentsVersionByShape(db);
 }
 
-bool isEarlier(const QSqlDatabase& db, Kind kind)
+Standing standingOf(const QSqlDatabase& db, Kind kind)
 {
     const int version = versionOf(db, kind);
-    return version > 0 && version < currentVersion(kind);
+    const int current = currentVersion(kind);
+    if (version == 0)
+        return Standing::NotOurs;
+    return version < current ? Standing::Earlier : version == current ? Standing::Current : Standing::Later;
+}
+
+bool isEarlier(const QSqlDatabase& db, Kind kind)
+{
+    return standingOf(db, kind) == Standing::Earlier;
 }
 
 Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record)
@@ -210,10 +228,11 @@ Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record)
                                .arg(at)
                                .arg(current));
         if (at == current) {
-            if (record && !Db::tableExists(db, kVersionTable)) {
+            if (record && !Db::tableExists(db, kVersionTable))
                 recordVersion(tx, kind, at);
-                tx.commit();
-            }
+            tx.commit();
+            if (outcome.stepsRun > 0)
+                giveBackFreedSpace(db);
             return outcome;
         }
         stepsOf(kind).at(at - 1)(tx);
@@ -229,12 +248,7 @@ QStringList upgradeDatabases(const QString& mainName, const QString& documentsNa
     const QString purpose = QStringLiteral("upgrade");
     QStringList said;
     for (const auto& [name, kind] : {std::pair{mainName, Kind::Main}, std::pair{documentsName, Kind::Documents}}) {
-        struct CloseAfter
-        {
-            QString name;
-            QString purpose;
-            ~CloseAfter() { Db::close(name, purpose); }
-        } closer{name, purpose};
+        const Db::CloseOnLeaving closer(name, purpose);
         // Another upgrader holding the database makes this one wait, a fixed number of times.
         Outcome outcome;
         for (int tries = 1;; ++tries) {

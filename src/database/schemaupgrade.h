@@ -23,6 +23,16 @@ int currentVersion(Kind kind);
 // that no version of this program made (no table AttachedDocument, or Document, with its column
 // CreateUser).
 int versionOf(const QSqlDatabase& db, Kind kind);
+// Where the database stands against this version: the one rule by which a database is refused as
+// another program's or a later version's, used as it is or brought up to date.
+enum class Standing
+{
+    NotOurs, // no version of this program made it
+    Earlier,
+    Current,
+    Later
+};
+Standing standingOf(const QSqlDatabase& db, Kind kind);
 // True when the database was made by a version of this program before this one.
 bool isEarlier(const QSqlDatabase& db, Kind kind);
 

@@ -225,7 +225,7 @@ public:
     }
 
     // A database is made only when it holds no table in any schema, and its role may make them.
-    void checkCreatable(const QString& name, bool) const override
+    void checkCreatable(const QString& name) const override
     {
         QSqlDatabase db = Db::open(name);
         if (tableCount(db) > 0) {
@@ -503,6 +503,9 @@ public:
         Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '300s', true), "
                                     "pg_advisory_xact_lock(hashtext('corvantis: upgrading the tables'))"));
     }
+
+    // The server's own vacuum reuses the space; a full one would shut every desk out meanwhile.
+    void giveBackFreedSpace(const QSqlDatabase&) const override {}
 
     // A row's place on disk is no order: the time it was written, and only within one second the
     // place (audit rows are never updated, so each stays where it was inserted).

@@ -101,7 +101,7 @@ public:
         return db;
     }
 
-    void checkCreatable(const QString& path, bool replacing) const override
+    void checkCreatable(const QString& path) const override
     {
         const QFileInfo info(path);
         const QFileInfo folder(info.absolutePath());
@@ -115,7 +115,7 @@ public:
             throw refused(QStringLiteral("'%1' is not a folder, so '%2' cannot be made there."));
         if (!folder.isWritable())
             throw refused(QStringLiteral("The folder '%1' may not be written, so '%2' cannot be made there."));
-        if (info.exists() && !(replacing && info.isFile()))
+        if (info.exists())
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
                            QStringLiteral("'%1' already exists.").arg(QDir::toNativeSeparators(path)));
     }
@@ -223,6 +223,13 @@ public:
     QString sharingRows() const override { return {}; }
     QString lockForAdding(const QString&) const override { return {}; }
     void holdOffOtherUpgraders(const QSqlDatabase&) const override {}
+    // VACUUM writes the file anew in a transaction of its own, so the file is the old one or the
+    // new one; in WAL mode the file itself shrinks once the log is written back into it.
+    void giveBackFreedSpace(const QSqlDatabase& db) const override
+    {
+        Db::exec(db, QStringLiteral("VACUUM"));
+        Db::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     // Rows without a key of their own are numbered as they are inserted, and audit rows are never
     // deleted: the rowid is the order they were written in.
     QString writtenOrder() const override { return QStringLiteral("rowid"); }

@@ -98,6 +98,14 @@ bool judged(const QString& name, Look look)
     }
 }
 
+// Looked at as isDocumentsDatabase looks: read-only, on a connection of its own, closed again.
+bool ofLaterVersion(const QString& path)
+{
+    const Db::CloseOnLeaving closer(path, kInspect);
+    return SchemaUpgrade::standingOf(Db::openReadOnly(path, kInspect), SchemaUpgrade::Kind::Documents) ==
+           SchemaUpgrade::Standing::Later;
+}
+
 } // namespace
 
 namespace DocumentsLocation {
@@ -112,11 +120,7 @@ bool isDocumentsDatabase(const QString& path)
     return judged(path, [&] {
         if (!Db::databaseExists(path))
             return false;
-        struct CloseAfter
-        {
-            QString path;
-            ~CloseAfter() { Db::close(path, kInspect); }
-        } closer{path};
+        const Db::CloseOnLeaving closer(path, kInspect);
         try {
             return holdsDocuments(Db::openReadOnly(path, kInspect), path);
         } catch (const AppError& e) {
@@ -168,7 +172,10 @@ Verdict checkInUse()
     // database itself included) stays exactly as it was.
     if (!isDocumentsDatabase(Global::docDBPath))
         return Verdict::NotDocuments;
-    Global::isDocDBValid = true;
+    // A documents database all the same, yet not one this version may write into.
+    Global::isDocDBValid = !ofLaterVersion(Global::docDBPath);
+    if (!Global::isDocDBValid)
+        return Verdict::LaterVersion;
     return Verdict::Valid;
 }
 
@@ -256,7 +263,7 @@ namespace DatabaseUpgrade {
 bool isUpToDate()
 {
     QSqlDatabase db = Global::getConnection();
-    return Db::tableExists(db, kDocumentTable) && missingColumns(db).isEmpty() && Db::tableExists(db, kLocationTable) &&
+    return missingColumns(db).isEmpty() && Db::tableExists(db, kLocationTable) &&
            Db::tableExists(db, kLocationAudit) && !SchemaUpgrade::isEarlier(db, SchemaUpgrade::Kind::Main) &&
            !earlierDocuments();
 }
@@ -276,13 +283,9 @@ bool run()
     }
     try {
         Db::Transaction tx(db, QStringLiteral("upgrade the database"));
-        if (!Db::tableExists(db, kDocumentTable)) {
-            for (const QString& statement : Schema::mainTableStatements(kDocumentTable))
-                Db::exec(tx, statement);
-        } else {
-            for (const QString& definition : missingColumns(db))
-                Db::exec(tx, QStringLiteral("ALTER TABLE AttachedDocument ADD COLUMN ") + definition);
-        }
+        // A main database without table AttachedDocument is refused at login: the table is there.
+        for (const QString& definition : missingColumns(db))
+            Db::exec(tx, QStringLiteral("ALTER TABLE AttachedDocument ADD COLUMN ") + definition);
         for (const QString& table : {kLocationTable, kLocationAudit})
             if (!Db::tableExists(db, table))
                 for (const QString& statement : Schema::mainTableStatements(table))

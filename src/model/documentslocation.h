@@ -29,8 +29,9 @@ QString invalidMessage(const QString& path);
 // A role without the rights to read the documents database, named.
 QString mayNotReadMessage(const QString& role, const QString& name);
 
-// What a look at the documents database in use found.
-enum class Verdict { Valid, Missing, NotDocuments };
+// What a look at the documents database in use found. A documents database of a later version is
+// not valid: this version never writes into it.
+enum class Verdict { Valid, Missing, NotDocuments, LaterVersion };
 // Looks at the documents database the main database names now, as this desk opens it, and keeps
 // the outcome in Global::docDBPath and Global::isDocDBValid. What keeps it from being looked at
 // raises AppError (see isDocumentsDatabase) and leaves it not valid until the next look: each look
@@ -61,9 +62,10 @@ QString inUse(const Db::Transaction& tx);
 
 } // namespace DocumentsLocation
 
-// Brings an older main database up to date: table AttachedDocument with every column that the
-// login and the attachments need, and table AttachedDocDBLocation with its one row; then the
-// steps of SchemaUpgrade for the main and the documents database in use, where the role may.
+// Brings an older main database up to date: table AttachedDocument (which the login requires)
+// with every column that the attachments need, and table AttachedDocDBLocation with its one row;
+// then the steps of SchemaUpgrade for the main and the documents database in use, where the role
+// may.
 namespace DatabaseUpgrade {
 
 // The active main database has both tables, every column of AttachedDocument included.

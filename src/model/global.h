@@ -102,9 +102,9 @@ enum class LoginResult {
 };
 
 // Checks the user name (compared as SameName::sameUser says) and password against table Users of
-// the file, and the file's schema, on a connection of its own that writes nothing. A file of an
-// earlier version is brought up to date once the password matched (see SchemaUpgrade::upgrade;
-// a failed step leaves it as it was and raises). Only when both pass is
+// the file, and the file's schema, on a connection of its own; and it brings a file of an earlier
+// version up to date, writing it, once the password matched (see SchemaUpgrade::upgrade; a failed
+// step leaves it as it was and raises). Only when both pass is
 // a password still stored in plain text re-stored hashed, the file opened for shared use and the
 // logged-in state filled, all at once; otherwise nothing changes, in the session or in the file.
 // The connections to the session's earlier main database and to the documents databases it
@@ -116,10 +116,9 @@ LoginResult checkLogin(const QString& databasePath, const QString& typedUser, co
 // The permission of a Users row's ChkPreparedBy, ChkReviewedBy and ChkApprovedBy: the first of them
 // that is 1, "" when none is.
 QString permissionOf(const QVariant& prepared, const QVariant& reviewed, const QVariant& approved);
-// True when checkLogin accepts.
+// True when checkLogin accepts. Like checkLogin, it brings a file of an earlier version up to date
+// (writes it) once the password matched.
 bool validateLogin(const QString& databasePath, const QString& typedUser, const QString& typedPass);
-// The main database is of the schema of this version (see SchemaUpgrade::versionOf).
-bool isCurrentSchema(const QSqlDatabase& db);
 
 // ---- Dates and folders ----
 

@@ -45,12 +45,6 @@ QList<UserRow> meantUsers(const QList<UserRow>& named, const QString& typedUser)
 
 namespace Global {
 
-bool isCurrentSchema(const QSqlDatabase& db)
-{
-    return SchemaUpgrade::versionOf(db, SchemaUpgrade::Kind::Main) ==
-           SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main);
-}
-
 namespace {
 
 // A file may be brought up to date where its folder may be written too (the journal goes there).
@@ -65,14 +59,16 @@ bool mayBeWritten(const QString& path)
 // otherwise why it is refused.
 LoginResult bringUpToDate(const QSqlDatabase& db, const QString& path)
 {
-    const int version = SchemaUpgrade::versionOf(db, SchemaUpgrade::Kind::Main);
-    const int current = SchemaUpgrade::currentVersion(SchemaUpgrade::Kind::Main);
-    if (version == 0)
+    switch (SchemaUpgrade::standingOf(db, SchemaUpgrade::Kind::Main)) {
+    case SchemaUpgrade::Standing::NotOurs:
         return LoginResult::OutOfDate;
-    if (version > current)
+    case SchemaUpgrade::Standing::Later:
         return LoginResult::LaterVersion;
-    if (version == current)
+    case SchemaUpgrade::Standing::Current:
         return LoginResult::Accepted;
+    case SchemaUpgrade::Standing::Earlier:
+        break;
+    }
     if (!Db::namesFile(path))
         return LoginResult::OwnerUpgrades;
     if (!mayBeWritten(path))
@@ -98,12 +94,7 @@ LoginResult bringUpToDate(const QSqlDatabase& db, const QString& path)
 
 LoginResult checkLogin(const QString& databasePath, const QString& typedUser, const QString& typedPass)
 {
-    // Declared first so that the connection below is released before it is closed.
-    struct CloseLogin
-    {
-        QString path;
-        ~CloseLogin() { Db::close(path, kLoginPurpose); }
-    } closer{databasePath};
+    const Db::CloseOnLeaving closer(databasePath, kLoginPurpose);
     QSqlDatabase db = Database::openConnection(databasePath, kLoginPurpose);
 
     std::optional<UserRow> match;

@@ -216,6 +216,10 @@ void LoginFlow::checkDocumentsDatabase(const QString& shownPath)
         case DocumentsLocation::Verdict::NotDocuments:
             Prompter::show(Prompter::applicationTitle(), invalidDocumentsMessage(Global::docDBPath));
             return;
+        case DocumentsLocation::Verdict::LaterVersion:
+            // Refused as a main database of a later version is; the session goes on without it.
+            Prompter::show(outOfDateTitle(), outOfDateMessage(Global::LoginResult::LaterVersion, Global::docDBPath));
+            return;
         case DocumentsLocation::Verdict::Valid:
             break;
         }
@@ -244,11 +248,7 @@ bool LoginFlow::upgradeDocuments()
         bool earlier = false;
         {
             const QString look = QStringLiteral("version");
-            struct CloseAfter
-            {
-                QString path, purpose;
-                ~CloseAfter() { Db::close(path, purpose); }
-            } closer{path, look};
+            const Db::CloseOnLeaving closer(path, look);
             earlier = SchemaUpgrade::isEarlier(Db::openReadOnly(path, look), SchemaUpgrade::Kind::Documents);
         }
         if (!earlier)

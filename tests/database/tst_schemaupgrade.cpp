@@ -8,7 +8,9 @@
 #include "schemaupgrade.h"
 #include "testdb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -126,6 +128,26 @@ int versionOf(const QString& name, Kind kind)
     return version;
 }
 
+// The build's form of the tool, on a program folder: its exit code and what it said.
+QPair<int, QString> makeTutorialFolder(const QString& programFolder)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(CORVANTIS_MAKEDB), {programFolder});
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
+        return {-1, QStringLiteral("the tool did not end")};
+    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError())};
+}
+
+qint64 scalarOn(const QString& name, const QString& sql)
+{
+    qint64 value = 0;
+    {
+        value = Db::scalar(Db::open(name, "look"), sql).toLongLong();
+    }
+    Db::close(name, "look");
+    return value;
+}
+
 } // namespace
 
 class tst_SchemaUpgrade : public QObject
@@ -139,6 +161,10 @@ private Q_SLOTS:
     void failedStepLeavesTheDatabaseAsItWas();
     void rightsFollowTheTables();
     void upgradersAtOnceMakeOneUpgrade();
+    void upgradedFileGivesBackFreedSpace_data();
+    void upgradedFileGivesBackFreedSpace();
+    void tutorialFolderKeepsWhatWasDone_data();
+    void tutorialFolderKeepsWhatWasDone();
 };
 
 void tst_SchemaUpgrade::newDatabasesKeepTheirVersion()
@@ -345,6 +371,152 @@ void tst_SchemaUpgrade::upgradersAtOnceMakeOneUpgrade()
         QCOMPARE(versionOf(pair.docs, Kind::Documents), SchemaUpgrade::currentVersion(Kind::Documents));
         Db::closeAll();
     }
+}
+
+void tst_SchemaUpgrade::upgradedFileGivesBackFreedSpace_data()
+{
+    QTest::addColumn<bool>("atLogin");
+    QTest::newRow("by the tool") << false;
+    QTest::newRow("at the login") << true;
+}
+
+// A step writes a table anew and frees the pages of the one it replaced: the file gives them back
+// rather than growing by the size of what it holds.
+void tst_SchemaUpgrade::upgradedFileGivesBackFreedSpace()
+{
+    QFETCH(bool, atLogin);
+    if (TestDb::onServer())
+        QSKIP("a server reuses the space itself");
+    TestSeams seams;
+    const Pair pair = earlier(seams.folder(), 1, 1, 1);
+    {
+        const QString rows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
+        Db::exec(Db::open(pair.main, "pad"),
+                 rows.arg(20000) + "INSERT INTO GLAccountBalanceAudit (glAcctID, Date, amount, comment, Activity, "
+                                   "ActivityDate, ActivityUser) SELECT 5, '2026-11-30', i, printf('%0200d', i), "
+                                   "'UPDATE', '2026-12-20 09:00:00', 'admin' FROM n");
+        Db::exec(Db::open(pair.docs, "pad"), rows.arg(40) + "INSERT INTO Document (FileName, Content, CreateUser) "
+                                                            "SELECT 'f' || i, randomblob(100000), 'admin' FROM n");
+    }
+    Db::closeAll();
+    const qint64 mainBefore = QFileInfo(pair.main).size();
+    const qint64 docsBefore = QFileInfo(pair.docs).size();
+    const QString countAudits = "SELECT count(*) FROM GLAccountBalanceAudit";
+    const qint64 audits = scalarOn(pair.main, countAudits);
+    if (atLogin) {
+        QCOMPARE(Global::checkLogin(pair.main, "admin", "admin"), Global::LoginResult::AcceptedUpgraded);
+        Global::resetState();
+    } else {
+        SchemaUpgrade::upgradeDatabases(pair.main, pair.docs);
+    }
+    Db::closeAll();
+    QStringList upgraded{pair.main};
+    if (!atLogin) // the documents database is the shell's to bring up to date at a login
+        upgraded << pair.docs;
+    for (const QString& name : upgraded) {
+        const qint64 before = name == pair.main ? mainBefore : docsBefore;
+        QVERIFY2(QFileInfo(name).size() < before * 3 / 2,
+                 qPrintable(QString("%1: %2 bytes before, %3 after").arg(name).arg(before).arg(QFileInfo(name).size())));
+        QCOMPARE(scalarOn(name, "PRAGMA freelist_count"), 0);
+    }
+    QCOMPARE(versionOf(pair.main, Kind::Main), SchemaUpgrade::currentVersion(Kind::Main));
+    QCOMPARE(scalarOn(pair.main, countAudits), audits);
+}
+
+void tst_SchemaUpgrade::tutorialFolderKeepsWhatWasDone_data()
+{
+    QTest::addColumn<QString>("shape"); // what the folder holds when the build runs the tool
+    QTest::newRow("no pair yet") << "missing";
+    QTest::newRow("a pair worked in") << "worked";
+    QTest::newRow("a pair of the first version") << "earlier";
+    QTest::newRow("the documents file deleted") << "no documents";
+    QTest::newRow("the main file deleted") << "no main";
+    QTest::newRow("a main file of a later version") << "later";
+    QTest::newRow("another program's file as documents") << "other";
+}
+
+// The build runs the tool on its own program folder after every change of the schema or the
+// tutorial: it makes what is missing and brings what is there up to date, and never takes away
+// what a user did in the tutorial.
+void tst_SchemaUpgrade::tutorialFolderKeepsWhatWasDone()
+{
+    QFETCH(QString, shape);
+    if (TestDb::onServer())
+        QSKIP("the program's tutorial folder holds files");
+    TestSeams seams;
+    const QString folder = seams.folder() + "/Database";
+    const QString main = folder + "/CorvantisTutorialReconciliations.db";
+    const QString docs = folder + "/CorvantisTutorialDocuments.db";
+    QStringList earlierContents;
+    if (shape == "earlier") {
+        QVERIFY(QDir().mkpath(folder));
+        const Pair pair = earlier(folder, 1, 1, 1);
+        QVERIFY(QFile::rename(pair.main, main) && QFile::rename(pair.docs, docs));
+        earlierContents = contents(main, false);
+    } else if (shape != "missing") {
+        QCOMPARE(makeTutorialFolder(seams.folder()).first, 0);
+        // Worked in: account 1040's balance changed, with its audit row, and a document kept.
+        QSqlDatabase db = Db::open(main, "work");
+        Db::exec(db, "UPDATE GLAccountBalance SET amount = 7777700 WHERE glAcctID = 4 AND Date = '2026-11-30'");
+        Db::exec(db, "INSERT INTO GLAccountBalanceAudit (glAcctID, Date, amount, Activity, ActivityDate, ActivityUser) "
+                     "VALUES (4, '2026-11-30', 7777700, 'UPDATE', '2026-12-20 09:00:00', 'preparer')");
+        Db::exec(Db::open(docs, "work"), "INSERT INTO Document (FileName, Content, CreateDate, CreateUser) "
+                                         "VALUES ('{A1}.pdf', ?, '2026-12-20', 'preparer')",
+                 {QByteArray("%PDF one")});
+        db = QSqlDatabase();
+        Db::closeAll();
+    }
+    if (shape == "no documents")
+        QVERIFY(QFile::remove(docs));
+    if (shape == "no main")
+        QVERIFY(QFile::remove(main));
+    if (shape == "later") {
+        Db::exec(Db::open(main, "work"), "UPDATE SchemaVersion SET Version = Version + 1");
+        Db::close(main, "work");
+    }
+    if (shape == "other") {
+        QVERIFY(QFile::remove(docs));
+        TestDb::textFile(folder, "CorvantisTutorialDocuments.db", "notes, not a database\n");
+    }
+    const QByteArray mainBytes = TestDb::snapshot(main);
+    const QByteArray docsBytes = TestDb::snapshot(docs);
+
+    const auto [code, said] = makeTutorialFolder(seams.folder());
+    if (shape == "later" || shape == "other") {
+        // Neither file written, and the way to a fresh tutorial said.
+        QCOMPARE(code, 1);
+        QVERIFY2(said.contains("to start the tutorial over, delete the folder " + QDir::toNativeSeparators(folder)),
+                 qPrintable(said));
+        QCOMPARE(TestDb::snapshot(main), mainBytes);
+        QCOMPARE(TestDb::snapshot(docs), docsBytes);
+        return;
+    }
+    QVERIFY2(code == 0, qPrintable(said));
+    QCOMPARE(versionOf(main, Kind::Main), SchemaUpgrade::currentVersion(Kind::Main));
+    QCOMPARE(versionOf(docs, Kind::Documents), SchemaUpgrade::currentVersion(Kind::Documents));
+    const bool mainWorked = shape == "worked" || shape == "no documents";
+    const bool docsWorked = shape == "worked" || shape == "no main";
+    QCOMPARE(scalarOn(main, "SELECT amount FROM GLAccountBalance WHERE glAcctID = 4 AND Date = '2026-11-30'") == 7777700,
+             mainWorked);
+    QCOMPARE(scalarOn(main, "SELECT count(*) FROM GLAccountBalanceAudit WHERE ActivityUser = 'preparer' AND "
+                            "ActivityDate = '2026-12-20 09:00:00'"),
+             qint64(mainWorked));
+    QCOMPARE(scalarOn(docs, "SELECT count(*) FROM Document WHERE FileName = '{A1}.pdf'"), qint64(docsWorked || shape == "earlier"));
+    if (shape == "earlier")
+        QCOMPARE(contents(main, true), earlierContents);
+    else
+        QCOMPARE(scalarOn(main, "SELECT count(*) FROM Users"), 3);
+    if (shape == "no main") { // the tutorial company made anew names the documents kept
+        QCOMPARE(Db::scalar(Db::open(main, "look"), "SELECT DocDBLocation FROM AttachedDocDBLocation").toString(), docs);
+        Db::close(main, "look");
+    }
+
+    // The build running it again changes nothing.
+    const QByteArray mainDone = TestDb::snapshot(main);
+    const QByteArray docsDone = TestDb::snapshot(docs);
+    QCOMPARE(makeTutorialFolder(seams.folder()).first, 0);
+    QCOMPARE(TestDb::snapshot(main), mainDone);
+    QCOMPARE(TestDb::snapshot(docs), docsDone);
 }
 
 QTEST_MAIN(tst_SchemaUpgrade)

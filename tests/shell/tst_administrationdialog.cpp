@@ -442,11 +442,11 @@ void tst_AdministrationDialog::upgrade_data()
 {
     QTest::addColumn<QString>("oldSchema"); // how the older database differs
     QTest::addColumn<bool>("changes");
-    QTest::newRow("no attachment tables") << "DROP TABLE AttachedDocument; DROP TABLE AttachedDocDBLocation" << true;
-    QTest::newRow("eight columns only")
-        << "DROP TABLE AttachedDocument; CREATE TABLE AttachedDocument (GLAcctId INTEGER, RecItemId INTEGER, "
-           "AmortizableItemId INTEGER, DocPath TEXT, DocDesc TEXT, FileSource TEXT, OpenDate TEXT, CloseDate TEXT)"
-        << true;
+    const QString eightColumns =
+        "DROP TABLE AttachedDocument; CREATE TABLE AttachedDocument (GLAcctId INTEGER, RecItemId INTEGER, "
+        "AmortizableItemId INTEGER, DocPath TEXT, DocDesc TEXT, FileSource TEXT, OpenDate TEXT, CloseDate TEXT)";
+    QTest::newRow("no location table") << "DROP TABLE AttachedDocDBLocation" << true;
+    QTest::newRow("eight columns only") << eightColumns << true;
     QTest::newRow("location table without its row") << "DELETE FROM AttachedDocDBLocation" << false;
     // Made by the first version: audit rows without their number, no location audit, no version kept.
     QTest::newRow("audit rows not numbered")
@@ -454,9 +454,9 @@ void tst_AdministrationDialog::upgrade_data()
            "CREATE TABLE AmortizationAudit (amortizableItemID INTEGER, period TEXT, amount INTEGER, CreateDate TEXT, "
            "CreateUser TEXT, Activity TEXT, ActivityUser TEXT, ActivityDate TEXT)"
         << true;
-    // The second table cannot be made: the first one made before it must not stay either.
-    QTest::newRow("a step fails") << "DROP TABLE AttachedDocument; DROP TABLE AttachedDocDBLocation; "
-                                     "CREATE VIEW AttachedDocDBLocation AS SELECT 1 AS DocDBLocation"
+    // The location table cannot be made: the columns added before it must not stay either.
+    QTest::newRow("a step fails") << eightColumns + "; DROP TABLE AttachedDocDBLocation; "
+                                                    "CREATE VIEW AttachedDocDBLocation AS SELECT 1 AS DocDBLocation"
                                   << true;
     QTest::newRow("up to date") << "" << false;
 }
@@ -479,7 +479,7 @@ void tst_AdministrationDialog::upgrade()
     if (oldSchema.contains("VIEW")) {
         QCOMPARE(s.seams.prompter.messages.size(), 1);
         QVERIFY(s.seams.prompter.lastText().startsWith("The database could not be upgraded; nothing was changed."));
-        QVERIFY(!Db::tableExists(s.db(), "AttachedDocument"));
+        QVERIFY(!Db::columnExists(s.db(), "AttachedDocument", "CreateUser"));
         QVERIFY(!Global::isDBVersionOK);
         QVERIFY(child<QPushButton>(d, "cmdMaintainDB")->isEnabled());
         return;

@@ -1,5 +1,6 @@
 #include "apperror.h"
 #include "db.h"
+#include "documentslocation.h"
 #include "frmlogin.h"
 #include "global.h"
 #include "loginflow.h"
@@ -421,6 +422,8 @@ void tst_frmLogin::invalidDocumentsDatabase_data()
     QTest::newRow("text file") << QByteArray("not a database");
     QTest::newRow("zero-byte file") << QByteArray();
     QTest::newRow("another program's database in WAL mode") << QByteArray("wal");
+    // This version cannot know what a later one keeps there: refused as such a main database is.
+    QTest::newRow("a later version's documents database") << QByteArray("later");
 }
 
 // Told at the login, and left exactly as it was, with nothing new beside it.
@@ -429,19 +432,36 @@ void tst_frmLogin::invalidDocumentsDatabase()
     QFETCH(QByteArray, content);
     TestSeams seams;
     const QString path = TestDb::copyOf(m_template, seams.folder(), "main.db");
-    const QString docs = TestDb::textFile(seams.folder(), "docs.db", content == "wal" ? "" : content);
+    const bool later = content == "later";
+    const QString docs = later ? TestDb::documents(seams.folder(), "docs.db")
+                               : TestDb::textFile(seams.folder(), "docs.db", content == "wal" ? "" : content);
     if (content == "wal")
         FileLocks::runOtherProgram(docs, "PRAGMA journal_mode = WAL; CREATE TABLE Ledger (Account TEXT);");
+    if (later) {
+        Db::exec(Db::open(docs, "prep"), "UPDATE SchemaVersion SET Version = Version + 1");
+        Db::close(docs, "prep");
+    }
     TestDb::setDocumentsLocation(path, docs);
     const QByteArray before = TestDb::snapshot(docs);
     LoginWindow w;
     w.fill(path, "admin", "admin");
     w.ok();
-    QCOMPARE(seams.prompter.texts(), QStringList{LoginFlow::invalidDocumentsMessage(docs)});
+    if (later) {
+        QCOMPARE(seams.prompter.lastTitle(), LoginFlow::outOfDateTitle());
+        QCOMPARE(seams.prompter.texts(),
+                 QStringList{LoginFlow::outOfDateMessage(Global::LoginResult::LaterVersion, path)});
+        QVERIFY(!seams.exits.ended()); // the login goes on without it
+        QCOMPARE(w.loggedInPath, path);
+        // The navigator's next look refuses it too.
+        QVERIFY(DocumentsLocation::checkInUse() == DocumentsLocation::Verdict::LaterVersion);
+    } else {
+        QCOMPARE(seams.prompter.texts(), QStringList{LoginFlow::invalidDocumentsMessage(docs)});
+    }
     QVERIFY(!Global::isDocDBValid);
     QVERIFY(!Db::isConnectedFile(docs));
     QCOMPARE(TestDb::snapshot(docs), before);
-    QCOMPARE(QDir(seams.folder()).entryList({"docs.db*"}, QDir::Files | QDir::Hidden), QStringList{"docs.db"});
+    if (Db::namesFile(docs))
+        QCOMPARE(QDir(seams.folder()).entryList({"docs.db*"}, QDir::Files | QDir::Hidden), QStringList{"docs.db"});
 }
 
 void tst_frmLogin::documentsPathShownAtLogin_data()
