@@ -198,10 +198,13 @@ void tst_ListRecDialog::signsAsRightsAllow()
     const bool signedNow = opened && !name.isEmpty() && !stored.contains(nameColumn[0].toUpper());
     if (signedNow)
         QCOMPARE(fx.balanceColumn(dateColumn).toString(), QStringLiteral("2024-03-15")); // the clock's today
-    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + 1);
-    QCOMPARE(fx.activities("GLAccountBalanceAudit").last(), QStringLiteral("UPDATE"));
-    QCOMPARE(fx.value("SELECT ActivityUser FROM GLAccountBalanceAudit ORDER BY AuditId DESC LIMIT 1").toString(),
-             user);
+    // Save & Exit without a change records none.
+    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + (signedNow ? 1 : 0));
+    if (signedNow) {
+        QCOMPARE(fx.activities("GLAccountBalanceAudit").last(), QStringLiteral("UPDATE"));
+        QCOMPARE(fx.value("SELECT ActivityUser FROM GLAccountBalanceAudit ORDER BY AuditId DESC LIMIT 1").toString(),
+                 user);
+    }
     // The other stored sign-offs are kept as they were.
     if (stored.contains('P') && nameColumn != "preparedBy")
         QCOMPARE(fx.balanceColumn("PreparedByDate").toString(), QStringLiteral("2026-12-04"));
@@ -231,7 +234,9 @@ void tst_ListRecDialog::commentRule()
     typeInto(dialog->baseRecPanel()->amountBox(), amount);
     click(dialog.get(), "cmdOK"); // the amount is committed first
     QCOMPARE(dialog->result() == QDialog::Accepted, stored);
-    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + (stored ? 1 : 0));
+    // The balance typed again as stored, without a comment, is no change to record.
+    const bool changed = stored && !comment.isEmpty();
+    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + (changed ? 1 : 0));
     if (stored) {
         QCOMPARE(fx.balanceColumn("comment").isNull(), comment.isEmpty());
         QCOMPARE(fx.balanceColumn("comment").toString(), comment);
