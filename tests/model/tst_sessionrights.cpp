@@ -73,9 +73,10 @@ using Store = std::function<std::function<void()>(RowFixture&)>;
 // file, so his change fails as busy, and the store then stores.
 enum class When { Before, WhileStoring, AfterReading };
 
-// What the other administrator does to the user: deletes him, makes him a plain user with the
-// reviewer's right, renames him, or gives him another full name.
-enum class Change { Deleted, RightsChanged, Renamed, FullNameChanged };
+// What the other administrator does to the user: deletes him, makes him a plain user without a
+// sign-off right, gives him the approver's right in place of his own, renames him, or gives him
+// another full name.
+enum class Change { Deleted, RightsChanged, MadeApprover, Renamed, FullNameChanged };
 
 std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, When when)
 {
@@ -84,8 +85,11 @@ std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, Wh
         case Change::Deleted:
             return QStringLiteral("DELETE FROM Users WHERE UserId = %1");
         case Change::RightsChanged:
-            return QStringLiteral("UPDATE Users SET Role = 'USER', ChkPreparedBy = 0, ChkReviewedBy = 1, "
+            return QStringLiteral("UPDATE Users SET Role = 'USER', ChkPreparedBy = 0, ChkReviewedBy = 0, "
                                   "ChkApprovedBy = 0 WHERE UserId = %1");
+        case Change::MadeApprover:
+            return QStringLiteral("UPDATE Users SET ChkPreparedBy = 0, ChkReviewedBy = 0, ChkApprovedBy = 1 "
+                                  "WHERE UserId = %1");
         case Change::Renamed:
             return QStringLiteral("UPDATE Users SET UserName = UserName || '2' WHERE UserId = %1");
         case Change::FullNameChanged:
@@ -234,6 +238,34 @@ void tst_SessionRights::addStores(Kind kind)
             << "The full name your sign-offs carry was changed from \"Pat Rivera\" to \"Pat Rivera Jr.\" after you "
                "logged in, so nothing was stored. Log in again"
             << Change::FullNameChanged << When::Before;
+    // A reviewer made approver after he logged in: the store needs the right he holds now, and
+    // names the one it needed when he lacks it.
+    const auto signAs = [](const char* column) {
+        return Store([column](RowFixture&) {
+            auto balance = balanceOf(10);
+            balance->setPreparedBy(QStringLiteral("Pat Rivera"));
+            balance->setPreparedByDate(QStringLiteral("12/04/2026"));
+            if (QByteArray(column) != "preparedBy") {
+                balance->setApprovedBy(Global::reportName);
+                balance->setApprovedByDate(QStringLiteral("12/09/2026"));
+            }
+            if (QByteArray(column) == "reviewedBy") {
+                balance->setReviewedBy(Global::reportName);
+                balance->setReviewedByDate(QStringLiteral("12/09/2026"));
+            }
+            return [balance] { balance->store(); };
+        });
+    };
+    if (kind == Kind::Balances) {
+        const QString audits = QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit");
+        QTest::addRow("approve, made approver meanwhile")
+            << "reviewer" << signAs("approvedBy") << audits << "" << Change::MadeApprover << When::Before;
+        QTest::addRow("prepare, made approver meanwhile")
+            << "reviewer" << signAs("preparedBy") << audits << "" << Change::MadeApprover << When::Before;
+        QTest::addRow("review, made approver meanwhile")
+            << "reviewer" << signAs("reviewedBy") << audits
+            << "You no longer have the right to sign off as reviewer" << Change::MadeApprover << When::Before;
+    }
     adding = Kind::Items;
     addUserOnly("add a reconciling item", "SELECT count(*) FROM ReconcilingItemAudit", [](RowFixture&) {
         auto item = std::make_shared<ReconcilingItem>();
@@ -313,7 +345,7 @@ void tst_SessionRights::storeAfterRightsChanged()
     QFETCH(When, when);
     RowFixture fx;
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, user, user));
-    const qint64 userId = user == QStringLiteral("admin") ? 1 : 2;
+    const qint64 userId = fx.value("SELECT UserId FROM Users WHERE UserName = ?", {user}).toLongLong();
     const std::function<void()> mine = store(fx);
     const QVariant before = fx.value(probe);
     // The user as the other administrator would change him.

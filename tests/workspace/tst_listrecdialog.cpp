@@ -167,13 +167,20 @@ void tst_ListRecDialog::signsAsRightsAllow_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("nameColumn");
     QTest::addColumn<QString>("name");
-    QTest::newRow("preparer prepares") << "preparer" << "" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera";
-    QTest::newRow("approver approves") << "admin" << "P" << "ChkApprovedBy" << "approvedBy" << "Alex Morgan";
-    QTest::newRow("reviewer reviews") << "reviewer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "Robin Chen";
-    QTest::newRow("preparer cannot approve") << "preparer" << "P" << "ChkApprovedBy" << "approvedBy" << "";
+    QTest::addColumn<QString>("rightNow"); // his right as the dialog opens, given since his login; "": as then
+    QTest::newRow("preparer prepares") << "preparer" << "" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera" << "";
+    QTest::newRow("approver approves") << "admin" << "P" << "ChkApprovedBy" << "approvedBy" << "Alex Morgan" << "";
+    QTest::newRow("reviewer reviews") << "reviewer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "Robin Chen" << "";
+    QTest::newRow("preparer cannot approve") << "preparer" << "P" << "ChkApprovedBy" << "approvedBy" << "" << "";
     QTest::newRow("approved balance is closed to the preparer")
-        << "preparer" << "PA" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera";
-    QTest::newRow("no right signs nothing") << "nobody" << "" << "ChkPreparedBy" << "preparedBy" << "";
+        << "preparer" << "PA" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera" << "";
+    QTest::newRow("no right signs nothing") << "nobody" << "" << "ChkPreparedBy" << "preparedBy" << "" << "";
+    QTest::newRow("reviewer made approver approves")
+        << "reviewer" << "P" << "ChkApprovedBy" << "approvedBy" << "Robin Chen" << "CAN_APPROVE";
+    QTest::newRow("reviewer made approver cannot review")
+        << "reviewer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "" << "CAN_APPROVE";
+    QTest::newRow("preparer made reviewer reviews")
+        << "preparer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "Pat Rivera" << "CAN_REVIEW";
 }
 
 void tst_ListRecDialog::signsAsRightsAllow()
@@ -183,8 +190,17 @@ void tst_ListRecDialog::signsAsRightsAllow()
     QFETCH(QString, box);
     QFETCH(QString, nameColumn);
     QFETCH(QString, name);
+    QFETCH(QString, rightNow);
     Fixture fx(user);
     fx.signOffs(stored);
+    if (!rightNow.isEmpty()) {
+        // An administrator, at his own desk, gave the user another right after he logged in.
+        Global::isLoggedIn = true;
+        Global::userID = fx.value("SELECT UserId FROM Users WHERE UserName = ?", {user}).toString();
+        Db::exec(Db::open(Global::mainDatabasePath, "administrator"),
+                 "UPDATE Users SET ChkPreparedBy = ?, ChkReviewedBy = ?, ChkApprovedBy = ? WHERE UserName = ?",
+                 {int(rightNow == "CAN_PREPARE"), int(rightNow == "CAN_REVIEW"), int(rightNow == "CAN_APPROVE"), user});
+    }
     const qint64 audits = fx.rows("GLAccountBalanceAudit");
     auto dialog = fx.open();
     QCheckBox* check = child<QCheckBox>(dialog.get(), box);
