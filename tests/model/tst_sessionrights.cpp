@@ -100,8 +100,11 @@ std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, Wh
     QStringList statements = TestDb::onServer() ? QStringList{"BEGIN; " + sql} : QStringList{"BEGIN IMMEDIATE", sql};
     if (when == When::AfterReading && !TestDb::onServer())
         statements.prepend("PRAGMA busy_timeout = 0"); // the store holds the file: busy at once
-    return std::make_unique<OtherWriter>(Global::mainDatabasePath, statements,
-                                         when == When::WhileStoring ? 500 : 0, "COMMIT");
+    // While storing, his change is held until the store waits for it; otherwise it commits as
+    // soon as the writer is let go.
+    return std::make_unique<OtherWriter>(
+        Global::mainDatabasePath, statements,
+        when == When::WhileStoring ? OtherWriter::Hold::UntilWaitedFor : OtherWriter::Hold::UntilDestroyed, "COMMIT");
 }
 
 // The first reconciling item of the account still open at the month end being worked on.
@@ -370,6 +373,8 @@ void tst_SessionRights::storeAfterRightsChanged()
             refusal.clear(); // the user is as he was all through the store
         }
         try {
+            if (other)
+                other->storeBegins();
             mine();
             if (begun)
                 begun->commit();
@@ -481,7 +486,7 @@ void tst_SessionRights::sameUserElsewhereDoesNotWait()
     balance->setPreparedBy(Global::reportName);
     balance->setPreparedByDate(QStringLiteral("12/09/2026"));
     OtherWriter desk(Global::mainDatabasePath, QStringList{"BEGIN; SELECT 1 FROM Users WHERE UserId = 2 FOR SHARE"},
-                     2000, "COMMIT");
+                     OtherWriter::Hold::UntilDestroyed, "COMMIT");
     QVERIFY(desk.holds());
     TestDb::waitBusyOnly(fx.db, 200); // a store that waited for the other desk would fail as busy
     balance->store();
