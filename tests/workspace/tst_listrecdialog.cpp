@@ -357,6 +357,11 @@ void tst_ListRecDialog::itemsAreStoredWithAudit()
     click(dialog.get(), "cmdEdit");
     QCOMPARE(reloads.size(), 1);
     QCOMPARE(fx.rows("ReconcilingItemAudit"), audits);
+    // Save & Exit without a change records none either.
+    selectRow(panel, row);
+    panel->setDialogRunner(answerItem(QString(), QString()));
+    click(dialog.get(), "cmdEdit");
+    QCOMPARE(fx.rows("ReconcilingItemAudit"), audits);
 
     selectRow(panel, row);
     fx.seams.prompter.answers = {Prompter::No};
