@@ -67,10 +67,10 @@ struct RowFixture
 using Store = std::function<std::function<void()>(RowFixture&)>;
 
 // When the other administrator's change commits: before the store begins; while the store begins
-// (held a while, so that the store waits for it and then reads the user as changed, or on a busy
-// machine begins after it: the store is refused either way); or after the store's transaction
-// began and read, before it writes. A file's writer cannot come in there: the store holds the
-// file, so his change fails as busy, and the store then stores.
+// (held until the store waits for it, which then reads the user as changed; a file's store, whose
+// wait nobody sees, may begin after it: the store is refused either way); or after the store's
+// transaction began and read, before it writes. A file's writer cannot come in there: the store
+// holds the file, so his change fails as busy, and the store then stores.
 enum class When { Before, WhileStoring, AfterReading };
 
 // What the other administrator does to the user: deletes him, makes him a plain user without a
