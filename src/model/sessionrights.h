@@ -4,7 +4,8 @@ class QSqlDatabase;
 class QString;
 
 // What the logged-in user may still store. The session keeps the role and sign-off right read at
-// login for what it shows; each store reads the user's row again inside its own transaction and
+// login for what it shows (a reconciliation opened offers the sign-off right held as it opens:
+// signOffRight); each store reads the user's row again inside its own transaction and
 // holds it until the store ends, so that a user whom an administrator deleted, renamed or changed
 // meanwhile stores nothing under the name or rights he had at login. The row is shared, not taken: the same user's
 // stores at other desks or in other windows go on together, while an administrator's change or
