@@ -519,6 +519,7 @@ void tst_ListRecDialog::attachmentsRetriedAfterFailure()
     for (const bool cancel : {false, true}) {
         Fixture fx;
         auto dialog = fx.open();
+        const qint64 balanceAudits = fx.rows("GLAccountBalanceAudit");
         ctlAttachedFiles1* files = dialog->attachments();
         const QString source = TestDb::textFile(fx.seams.folder(), "statement.txt", "statement");
         files->setDialogRunner([&](QDialog& d) {
@@ -542,6 +543,8 @@ void tst_ListRecDialog::attachmentsRetriedAfterFailure()
             click(dialog.get(), "cmdOK");
             QCOMPARE(dialog->result(), int(QDialog::Accepted));
             QCOMPARE(fx.rows("AttachedDocument"), before + 1);
+            // A document attached is no change of the balance.
+            QCOMPARE(fx.rows("GLAccountBalanceAudit"), balanceAudits);
         }
     }
 }
