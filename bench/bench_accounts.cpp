@@ -172,12 +172,15 @@ int main(int argc, char* argv[])
 
     // The balances of a stored month changed and stored again: 10,000 updates with "UPDATE" rows.
     // Each run of ours stores a freshly loaded list, as the baseline's rows in between changed
-    // what ours loaded; ours' audit rows (not the baseline's) must show every row and amount.
+    // what ours loaded; ours' audit rows (not the baseline's) must show every row and amount. The
+    // cents change from run to run: a balance stored as it was loaded records nothing.
+    int run = 0;
     const auto changeAll = [&] {
         stored = GLAccountBalanceList();
         stored.Load(kStored);
+        const QString cents = ++run % 2 ? QStringLiteral("25") : QStringLiteral("75");
         for (qint64 i = 1; i <= stored.count(); ++i)
-            stored.getGLAccountBalanceAt(i).setAdjustedAmount(QStringLiteral("%1.25").arg(i));
+            stored.getGLAccountBalanceAt(i).setAdjustedAmount(QStringLiteral("%1.%2").arg(i).arg(cents));
     };
     const auto updates = [&] {
         return rows(db, QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Activity = 'UPDATE' AND "
@@ -195,7 +198,7 @@ int main(int argc, char* argv[])
     if (updates() - updatesBefore != qint64(accounts) * kRuns ||
         rows(db,
              QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit WHERE Activity = 'UPDATE' AND ActivityUser <> "
-                            "'baseline' AND glAcctID = ? AND Date = '2024-11-30' AND amount = 72500"),
+                            "'baseline' AND glAcctID = ? AND Date = '2024-11-30' AND amount IN (72500, 77500)"),
              {stored.getGLAccountBalanceAt(7).getGLAccount()->getID()}) != kRuns)
         return Bench::fail(QStringLiteral("balance-list-store: wrong rows"));
     Bench::print(QStringLiteral("balance-list-store"), times, stored.count(), queries);

@@ -90,7 +90,7 @@ bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QLis
     QStringList activities, keyedActivities;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        if (!r.audited)
+        if (!r.audited || (!added[i] && r.asLoaded()))
             continue;
         const bool keyed = !r.auditValues && !keyColumns.isEmpty() && r.keyValues.size() == keyColumns.size() &&
                            std::none_of(r.keyValues.cbegin(), r.keyValues.cend(), [](const QVariant& v) { return v.isNull(); });

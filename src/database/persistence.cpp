@@ -37,7 +37,53 @@ QVariantList valuesOf(const StoredTable& table, const QStringList& names, const 
     return out;
 }
 
+// NULL as the row holds it: no value, or a null text (bound as NULL), not an empty one.
+bool isStoredNull(const QVariant& v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull()) ||
+           (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull());
+}
+
+bool isWholeNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Two values of one column alike as the row holds them: a number read back (of whatever width)
+// as the number written, anything else by its text, exactly. A value written in another form than
+// the one read (a date's other spelling) counts as a change and is written.
+bool sameStored(const QVariant& a, const QVariant& b)
+{
+    if (isStoredNull(a) || isStoredNull(b))
+        return isStoredNull(a) && isStoredNull(b);
+    if (isWholeNumber(a) && isWholeNumber(b))
+        return a.toLongLong() == b.toLongLong();
+    return a.toString() == b.toString();
+}
+
 } // namespace
+
+bool Row::asLoaded() const
+{
+    if (!loaded || loaded->size() != values.size())
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (!sameStored(values[i], loaded->at(i)))
+            return false;
+    return true;
+}
 
 // "UPDATE table SET a = v.column1 FROM (VALUES ...) AS v WHERE ...": the update's statement around
 // its rows, the values of each row in the order set columns, key columns, guard columns; with
@@ -263,7 +309,9 @@ QVariant storeRow(const QSqlDatabase& db, bool isNew, const Row& row)
         Db::execOne(db, row.table->updateSql(), row.values + row.keyValues);
     else if (Db::execCount(db, row.table->guardedUpdateSql(db), row.values + row.keyValues + *row.loaded) != 1)
         refuseStale(db, row);
-    if (row.audited && row.table->audited())
+    // A row as loaded got back what it held: the update only checked it (and holds it until the
+    // commit), so the audit shows no change that never happened.
+    if (row.audited && row.table->audited() && (isNew || !row.asLoaded()))
         writeAudits(db, *row.table, {row.auditValues.value_or(row.values)}, {isNew ? Insert : Update});
     return id;
 }

@@ -139,6 +139,11 @@ struct Row
     // `conflict` says.
     std::optional<QVariantList> loaded = std::nullopt;
     Conflict conflict;
+
+    // True for a stored row whose values are those loaded, as the row holds them (NULL only
+    // matching NULL, texts exactly, letter case and all): its store changes nothing, so it gets no
+    // audit row, while its guard still refuses it over another user's change.
+    bool asLoaded() const;
 };
 
 // The row a removal deletes, found by its `key`: guarded by the values the user loaded, or
@@ -168,7 +173,8 @@ inline void removeRow(const Db::Transaction& tx, const Row& row)
 
 // Writes the row and its audit twin inside the caller's transaction: an INSERT when new, which
 // returns the new row's id, otherwise an UPDATE that must change exactly one row (raises when the
-// row is gone, or was changed since it was loaded) and returns an invalid QVariant.
+// row is gone, or was changed since it was loaded) and returns an invalid QVariant. A row as loaded
+// (Row::asLoaded) is only checked: it writes back what it holds, and no audit row.
 QVariant storeRow(const QSqlDatabase& db, bool isNew, const Row& row);
 inline QVariant storeRow(const Db::Transaction& tx, bool isNew, const Row& row)
 {
@@ -317,7 +323,8 @@ QList<bool> insertWhereMissing(const QSqlDatabase& db, const InsertIfMissing& in
 // transaction, with a few statements per BatchRows rows; `keyColumns` are the columns of the
 // table's key condition, in its order. Where storeRow would refuse a row (changed or deleted
 // since it was loaded, or new and clashing with a stored row) it writes nothing and returns false:
-// the caller then stores the rows one by one, which names the row and why.
+// the caller then stores the rows one by one, which names the row and why. A row as loaded is
+// checked as storeRow checks it, and gets no audit row.
 bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QList<Row>& rows,
                const QList<bool>& added);
 

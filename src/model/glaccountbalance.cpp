@@ -224,15 +224,24 @@ void GLAccountBalance::requireAccount(const QSqlDatabase& db) const
     GLAccount::requireStored(db, accountIdOf(m_f.account), m_f.account->getNumber());
 }
 
-bool GLAccountBalance::changesSignOffs() const
+std::optional<SessionRights::Right> GLAccountBalance::signOffRightNeeded() const
 {
     const QVariantList values = columnValues();
-    for (const Column c : {PreparedBy, ReviewedBy, ApprovedBy, PreparedByDate, ReviewedByDate, ApprovedByDate}) {
-        const QString loaded = m_loaded.isEmpty() ? QString() : Db::textOf(m_loaded.at(c));
-        if (Db::textOf(values.at(c)).trimmed() != loaded.trimmed())
-            return true;
-    }
-    return false;
+    const auto changed = [&](Column name, Column date) {
+        for (const Column c : {name, date}) {
+            const QString loaded = m_loaded.isEmpty() ? QString() : Db::textOf(m_loaded.at(c));
+            if (Db::textOf(values.at(c)).trimmed() != loaded.trimmed())
+                return true;
+        }
+        return false;
+    };
+    if (changed(ReviewedBy, ReviewedByDate))
+        return SessionRights::Right::SignOffAsReviewer;
+    if (changed(ApprovedBy, ApprovedByDate))
+        return SessionRights::Right::SignOffAsApprover;
+    if (changed(PreparedBy, PreparedByDate))
+        return SessionRights::Right::SignOffAsPreparer;
+    return std::nullopt;
 }
 
 void GLAccountBalance::store()
@@ -241,8 +250,8 @@ void GLAccountBalance::store()
     Db::Transaction tx(Global::getConnection(), QStringLiteral("change the reconciliation"));
     Persistence::RestoreOnFailure keep(m_f, m_isNew);
     Persistence::RestoreOnFailure keepLoaded(m_loaded);
-    if (changesSignOffs()) {
-        SessionRights::require(tx.db(), SessionRights::Right::SignOff);
+    if (const auto needed = signOffRightNeeded()) {
+        SessionRights::require(tx.db(), *needed);
         // The signer vouches for the figures he saw: they must be the stored ones, and stay so
         // until this store ends.
         if (m_shown)

@@ -6,9 +6,13 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class GLAccount;
 class QSqlDatabase;
+namespace SessionRights {
+enum class Right;
+}
 class ReconciliationEvidence;
 namespace Persistence {
 struct Conflict;
@@ -146,8 +150,10 @@ private:
     // is its to undo).
     void storeIn(const QSqlDatabase& db, const QString& now);
     void validate() const;
-    // A sign-off name or date differs from the row as loaded (from none, for a new balance).
-    bool changesSignOffs() const;
+    // The right a store of the sign-offs needs: that of the last of them in their order
+    // (prepared, approved, reviewed) whose name or date differs from the row as loaded (from none,
+    // for a new balance); none when they are as loaded.
+    std::optional<SessionRights::Right> signOffRightNeeded() const;
     // Raises DeletedMeanwhile when the account's row is gone.
     void requireAccount(const QSqlDatabase& db) const;
     Persistence::Conflict conflict() const;

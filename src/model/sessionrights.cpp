@@ -11,11 +11,38 @@ namespace {
 
 const QString kSource = QStringLiteral("Users");
 
-QString signOffWords(const QString& permission)
+// How far a sign-off right reaches, as the sign-off boxes open for it: the preparer's right
+// changes the preparer's sign-off, the approver's that and the approval, the reviewer's all three.
+int reachOf(const QString& permission)
 {
     if (permission == Global::PermissionPrepare)
-        return QStringLiteral("sign off as preparer");
+        return 1;
+    if (permission == Global::PermissionApprove)
+        return 2;
     if (permission == Global::PermissionReview)
+        return 3;
+    return 0;
+}
+
+int reachNeeded(SessionRights::Right right)
+{
+    switch (right) {
+    case SessionRights::Right::SignOffAsPreparer:
+        return 1;
+    case SessionRights::Right::SignOffAsApprover:
+        return 2;
+    case SessionRights::Right::SignOffAsReviewer:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QString signOffWords(SessionRights::Right right)
+{
+    if (right == SessionRights::Right::SignOffAsPreparer)
+        return QStringLiteral("sign off as preparer");
+    if (right == SessionRights::Right::SignOffAsReviewer)
         return QStringLiteral("sign off as reviewer");
     return QStringLiteral("sign off as approver");
 }
@@ -53,9 +80,6 @@ void require(const QSqlDatabase& db, Right right)
 {
     if (!Global::isLoggedIn)
         return;
-    if (right == Right::SignOff && Global::permission.isEmpty())
-        throw AppError(AppError::ChangedMeanwhile, kSource,
-                       QStringLiteral("You have no right to sign off, so nothing was stored."));
     // Held, not only read: an administrator's change of this user waits for the store, or the
     // store waits for it and then reads the user as it changed. The user's other stores hold the
     // row too, at the same time.
@@ -83,13 +107,28 @@ void require(const QSqlDatabase& db, Right right)
         if (Db::textOf(q.value(0)) != UserStore::administratorRole())
             throw noLongerAllowed(QStringLiteral("manage the users"));
         break;
-    case Right::SignOff:
-        if (Global::permissionOf(q.value(1), q.value(2), q.value(3)) != Global::permission)
-            throw noLongerAllowed(signOffWords(Global::permission));
-        break;
+    default:
+        // The right he holds now, whichever he logged in with: an administrator may have given
+        // him another one since, and the dialog he opened since then offered what it allows.
+        if (reachOf(Global::permissionOf(q.value(1), q.value(2), q.value(3))) >= reachNeeded(right))
+            break;
+        if (Global::permission.isEmpty())
+            throw AppError(AppError::ChangedMeanwhile, kSource,
+                           QStringLiteral("You have no right to sign off, so nothing was stored."));
+        throw noLongerAllowed(signOffWords(right));
     }
     // The row is held for the rest of the transaction: its writes need not read it again.
     Db::guardPassed(db);
+}
+
+QString signOffRight()
+{
+    if (!Global::isLoggedIn)
+        return Global::permission;
+    QSqlQuery q = Db::exec(Global::getConnection(),
+                           QStringLiteral("SELECT ChkPreparedBy, ChkReviewedBy, ChkApprovedBy FROM Users WHERE UserId = ?"),
+                           {Global::userID.toLongLong()});
+    return q.next() ? Global::permissionOf(q.value(0), q.value(1), q.value(2)) : Global::permission;
 }
 
 void guardStores(const QSqlDatabase& db)

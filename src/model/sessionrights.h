@@ -1,9 +1,11 @@
 #pragma once
 
 class QSqlDatabase;
+class QString;
 
 // What the logged-in user may still store. The session keeps the role and sign-off right read at
-// login for what it shows; each store reads the user's row again inside its own transaction and
+// login for what it shows (a reconciliation opened offers the sign-off right held as it opens:
+// signOffRight); each store reads the user's row again inside its own transaction and
 // holds it until the store ends, so that a user whom an administrator deleted, renamed or changed
 // meanwhile stores nothing under the name or rights he had at login. The row is shared, not taken: the same user's
 // stores at other desks or in other windows go on together, while an administrator's change or
@@ -11,9 +13,11 @@ class QSqlDatabase;
 namespace SessionRights {
 
 enum class Right {
-    StillAUser,  // his row is there: every store of the session needs this much
-    ManageUsers, // the Administrator role
-    SignOff      // the sign-off right the session works with (Global::permission)
+    StillAUser,        // his row is there: every store of the session needs this much
+    ManageUsers,       // the Administrator role
+    SignOffAsPreparer, // a change of the preparer's sign-off: any sign-off right
+    SignOffAsApprover, // of the approver's too: the approver's or the reviewer's right
+    SignOffAsReviewer  // of the reviewer's too: the reviewer's right
 };
 
 // Makes every writing transaction of the session on its main database check, before its first
@@ -28,5 +32,11 @@ void guardStores(const QSqlDatabase& db);
 // here before it writes. A process with nobody logged in (the database tools) has no session to
 // check.
 void require(const QSqlDatabase& db, Right right);
+
+// The sign-off right ("CAN_PREPARE", "CAN_REVIEW", "CAN_APPROVE", "" for none) the logged-in user
+// holds now, as his row in the session's main database gives it: the boxes a dialog opened now
+// offers him. The one read at login when nobody is logged in or his row is gone (his store is then
+// refused).
+QString signOffRight();
 
 } // namespace SessionRights

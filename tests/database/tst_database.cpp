@@ -1032,7 +1032,7 @@ void tst_Database::lostRaceRunsAgainOnce()
                               QStringList{"BEGIN; SET LOCAL deadlock_timeout = '60s'; UPDATE ERPNumbers SET "
                                           "ERPDescription = 'other' WHERE ERPNumber = '2'",
                                           "UPDATE ERPNumbers SET ERPDescription = 'other' WHERE ERPNumber = '1'"},
-                              300);
+                              OtherWriter::Hold::UntilDestroyed);
             } else if (failure == "serialization") {
                 Db::exec(tx, "DO $$ BEGIN RAISE EXCEPTION 'lost' USING ERRCODE = 'serialization_failure'; END $$");
             } else if (failure == "terminate") {
@@ -1086,7 +1086,9 @@ void tst_Database::catalogueFollowsTheTables()
 
     db = QSqlDatabase();
     Db::close(path);
-    QVERIFY(OtherWriter(path, QStringList{"BEGIN", "ALTER TABLE Later ADD COLUMN remark TEXT"}, 0, "COMMIT").holds());
+    QVERIFY(OtherWriter(path, QStringList{"BEGIN", "ALTER TABLE Later ADD COLUMN remark TEXT"},
+                        OtherWriter::Hold::UntilDestroyed, "COMMIT")
+                .holds());
     db = Db::open(path);
     QCOMPARE(Db::exactCollation(db, "Later", "remark"), exact);
 }

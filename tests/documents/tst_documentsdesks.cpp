@@ -182,8 +182,9 @@ void tst_DocumentsDesks::storeFollowsAnotherDesksChoice()
         const QString update = u"UPDATE AttachedDocDBLocation SET DocDBLocation = '%1'"_qs.arg(named);
         OtherWriter admin(Global::mainDatabasePath,
                           TestDb::onServer() ? QStringList{u"BEGIN; "_qs + update} : QStringList{u"BEGIN IMMEDIATE"_qs, update},
-                          1000, u"COMMIT"_qs);
+                          OtherWriter::Hold::UntilWaitedFor, u"COMMIT"_qs);
         QVERIFY(admin.holds());
+        admin.storeBegins();
         said = attach(7, fx.file(u"after.pdf"_qs));
     } else {
         QProcess admin;

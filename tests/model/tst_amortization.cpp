@@ -586,11 +586,12 @@ void tst_Amortization::listedSchedulesKeepStoredOrder()
     QCOMPARE(periods(list.getItem(items.at(0))->getAmortizationList()),
              (QStringList{"03/31/2025", "01/31/2025", "02/28/2025"}));
     QCOMPARE(periods(list.getItem(items.at(1))->getAmortizationList()), (QStringList{"01/31/2025", "02/28/2025"}));
-    // Each schedule as listed is the one stored: neither item is taken for changed meanwhile.
+    // Each schedule as listed is the one stored: neither item is taken for changed meanwhile, and
+    // as neither changed, nothing is recorded.
     for (const AmortizableItemList::Item& listed : list)
         listed->store();
     QCOMPARE(fx.rows("AmortizationAudit"), 0);
-    QCOMPARE(fx.activities("AmortizableItemAudit"), (QStringList{"UPDATE", "UPDATE"}));
+    QCOMPARE(fx.rows("AmortizableItemAudit"), 0);
 }
 
 void tst_Amortization::itemWithoutAccountDoesNotTakeTheSelectedOne()

@@ -135,8 +135,8 @@ void tst_GLAccount::updateKeepsCreateAndAudits()
     fx.seams.clock.set(QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
     a.setName("Cash at bank");
     a.store();
-    a.store(); // a second store still audits and keeps the create columns
-    QCOMPARE(fx.activities(), (QStringList{"INSERT", "UPDATE", "UPDATE"}));
+    a.store(); // a second store, without a change, keeps the create columns and records nothing
+    QCOMPARE(fx.activities(), (QStringList{"INSERT", "UPDATE"}));
     QCOMPARE(Db::scalar(fx.db, "SELECT CreateUser FROM GLAccount").toString(), QStringLiteral("maria"));
     QCOMPARE(Db::scalar(fx.db, "SELECT CreateDate FROM GLAccount").toString(), created);
     QCOMPARE(Db::scalar(fx.db, "SELECT CreateUser FROM GLAccountAudit WHERE Activity = 'UPDATE'").toString(),

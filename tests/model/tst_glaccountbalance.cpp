@@ -67,6 +67,9 @@ void tst_GLAccountBalance::newThenStoredTwice()
     QCOMPARE(b.getCreateUser(), QStringLiteral("maria"));
     const QString created = b.getCreateDate();
     Global::userName = "pat";
+    b.store(); // without a change: nothing to record
+    QCOMPARE(fx.activities(), QStringList{"INSERT"});
+    b.setComment("Agreed to the ledger");
     b.store();
     QCOMPARE(fx.rows("GLAccountBalance"), 1);
     QCOMPARE(fx.activities(), (QStringList{"INSERT", "UPDATE"}));
@@ -260,6 +263,7 @@ void tst_GLAccountBalance::listLoadAndStore()
     QVERIFY_THROWS_EXCEPTION(AppError, list.getGLAccountBalance("9999"));
     QVERIFY_THROWS_EXCEPTION(AppError, list.getGLAccountBalanceAt(4));
     list.getGLAccountBalance("3000").setAdjustedAmount("-7.5");
+    list.getGLAccountBalance("1000").setComment("Agreed to the ledger");
     list.applyEdit();
     QCOMPARE(fx.rows("GLAccountBalance"), 3);
     // Written in the order of the rows' keys, not the list's: 3000 was added first, then 1000 and 2000.
@@ -395,6 +399,7 @@ void tst_GLAccountBalance::listAuditFailureRestoresMembers()
     const QString created = stored.getCreateDate();
     GLAccountBalanceList list;
     list.Load("01/31/2024");
+    list.getGLAccountBalanceAt(1).setComment("Agreed to the ledger");
     TestDb::failInserts(fx.db, "GLAccountBalanceAudit", "(SELECT count(*) FROM GLAccountBalanceAudit) >= 3");
     QVERIFY_THROWS_EXCEPTION(AppError, list.applyEdit());
     QCOMPARE(fx.rows("GLAccountBalance"), 1);

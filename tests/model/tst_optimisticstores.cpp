@@ -16,6 +16,7 @@
 
 #include <QTest>
 #include <functional>
+#include <optional>
 
 // Two users hold the same row: the one who stores (or removes) last, from what he loaded before
 // the other's store, writes nothing and is told who changed the row, and when.
@@ -25,6 +26,8 @@ class tst_OptimisticStores : public QObject
 private Q_SLOTS:
     void staleStore_data();
     void staleStore();
+    void storeWithoutChange_data();
+    void storeWithoutChange();
     void signOffOverOwnChanges();
     void editorAmountKeepsSignOffs();
     void staleRowInLaterChunk_data();
@@ -413,6 +416,34 @@ void tst_OptimisticStores::staleStore_data()
         i.store();
     }) << "SELECT comment FROM ReconcilingItem" << QVariant("Check 1001, voided") << changed;
 
+    // A store without a change of its own still checks the row: it is as refused as one with.
+    QTest::newRow("unchanged reconciling item") << Scenario([](Fixture& fx) {
+        auto mine = fx.item();
+        fx.asRobin([&] {
+            ReconcilingItem theirs;
+            theirs.Load(mine->getID());
+            theirs.setComment("Check 1001, voided");
+            theirs.store();
+        });
+        return [mine] { mine->store(); };
+    }) << "SELECT comment FROM ReconcilingItem" << QVariant("Check 1001, voided") << changed;
+    QTest::newRow("unchanged balance") << Scenario([](Fixture& fx) {
+        auto mine = std::make_shared<GLAccountBalance>(fx.balance());
+        fx.asRobin([] { editAmount("700"); });
+        return [mine] { mine->store(); };
+    }) << "SELECT amount FROM GLAccountBalance" << QVariant(qint64(7000000)) << changed;
+    QTest::newRow("unchanged account") << Scenario([](Fixture& fx) {
+        auto mine = std::make_shared<GLAccount>();
+        mine->Load(fx.bank->getID());
+        fx.asRobin([&] {
+            GLAccount theirs;
+            theirs.Load(fx.bank->getID());
+            theirs.setName("Main bank");
+            theirs.store();
+        });
+        return [mine] { mine->store(); };
+    }) << "SELECT name FROM GLAccount" << QVariant("Main bank") << changed;
+
     QTest::newRow("prepaid item's schedule") << Scenario([](Fixture& fx) {
         auto mine = fx.prepaid();
         theirSchedule(fx, mine->getID());
@@ -637,6 +668,102 @@ void tst_OptimisticStores::staleStore_data()
        << "Account 1030 was deleted by other at 09:48";
 }
 
+namespace {
+
+// This user's store and another desk's of the same row, both loaded before either stores.
+struct TwoDesks
+{
+    std::function<void()> mine;
+    std::function<void()> theirs;
+};
+// Loads both; `change` says whether this user changes what he loaded before his store.
+using BothDesks = std::function<TwoDesks(Fixture&, bool change)>;
+
+// A stored object of a kind (`stored` gives its id), loaded twice: this user's copy changes (or
+// not) one column, the other desk's another.
+template <typename T>
+BothDesks bothLoad(const std::function<QString(Fixture&)>& stored, const std::function<void(T&)>& mineChanges,
+                   const std::function<void(T&)>& theirsChange)
+{
+    return [=](Fixture& fx, bool change) {
+        const QString id = stored(fx);
+        auto mine = std::make_shared<T>();
+        mine->Load(id);
+        auto theirs = std::make_shared<T>();
+        theirs->Load(id);
+        if (change)
+            mineChanges(*mine);
+        theirsChange(*theirs);
+        return TwoDesks{[mine] { mine->store(); }, [theirs] { theirs->store(); }};
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BothDesks)
+
+// A store that changes nothing writes no audit row, and leaves the row for another desk's later
+// store of what it loaded before; one with a change writes one, and that later store is refused.
+void tst_OptimisticStores::storeWithoutChange_data()
+{
+    QTest::addColumn<BothDesks>("desks");
+    QTest::newRow("balance") << BothDesks([](Fixture& fx, bool change) {
+        auto mine = std::make_shared<GLAccountBalance>(fx.balance());
+        if (change)
+            mine->setComment("Agreed to the statement");
+        auto theirs = std::make_shared<GLAccountBalance>(fx.balance());
+        theirs->setTargetAmount("450");
+        return TwoDesks{[mine] { mine->store(); }, [theirs] { theirs->store(); }};
+    });
+    QTest::newRow("balances list") << BothDesks([](Fixture& fx, bool change) {
+        auto mine = std::make_shared<GLAccountBalanceList>();
+        mine->Load(kDate);
+        if (change)
+            mine->getGLAccountBalance("1030").setComment("Agreed to the statement");
+        auto theirs = std::make_shared<GLAccountBalance>(fx.balance());
+        theirs->setTargetAmount("450");
+        return TwoDesks{[mine] { mine->applyEdit(); }, [theirs] { theirs->store(); }};
+    });
+    QTest::newRow("reconciling item") << bothLoad<ReconcilingItem>(
+        [](Fixture& fx) { return fx.item()->getID(); }, [](ReconcilingItem& i) { i.setComment("check 1001"); },
+        [](ReconcilingItem& i) { i.setAmount("30"); });
+    QTest::newRow("prepaid item and its schedule") << bothLoad<AmortizableItem>(
+        [](Fixture& fx) { return fx.prepaid()->getID(); }, [](AmortizableItem& i) { i.setComment("renewed"); },
+        [](AmortizableItem& i) {
+            i.getAmortizationList().getAmortizationAt(1).setAmount("150");
+            i.getAmortizationList().getAmortizationAt(3).setAmount("50");
+        });
+    const auto bank = [](Fixture& fx) { return fx.bank->getID(); };
+    QTest::newRow("account") << bothLoad<GLAccount>(bank, [](GLAccount& a) { a.setComment("Reconciled weekly"); },
+                                                    [](GLAccount& a) { a.setName("Main bank"); });
+    // A change of letter case alone is a change.
+    QTest::newRow("account's name in capitals") << bothLoad<GLAccount>(
+        bank, [](GLAccount& a) { a.setName("OPERATING BANK"); }, [](GLAccount& a) { a.setComment("Reconciled weekly"); });
+}
+
+void tst_OptimisticStores::storeWithoutChange()
+{
+    QFETCH(BothDesks, desks);
+    for (const bool change : {false, true}) {
+        Fixture fx;
+        const TwoDesks both = desks(fx, change);
+        const qint64 audits = fx.auditRows();
+        both.mine();
+        QCOMPARE(fx.auditRows() - audits, change ? 1 : 0);
+        std::optional<AppError> refused;
+        fx.asRobin([&] {
+            try {
+                both.theirs();
+            } catch (const AppError& e) {
+                refused = e;
+            }
+        });
+        QVERIFY2(refused.has_value() == change, refused ? qPrintable(refused->description()) : "stored");
+        if (refused)
+            QCOMPARE(refused->number(), AppError::ChangedMeanwhile);
+    }
+}
+
 void tst_OptimisticStores::staleStore()
 {
     QFETCH(Scenario, scenario);
@@ -814,7 +941,7 @@ void tst_OptimisticStores::staleRowInLaterChunk()
     // What the store left as loaded is what the next store finds.
     mine.getGLAccountBalanceAt(count).setAdjustedAmount("0");
     store();
-    QCOMPARE(fx.rows("GLAccountBalanceAudit") - audits, amountsOnly ? count + 1 : 2 * count);
+    QCOMPARE(fx.rows("GLAccountBalanceAudit") - audits, count + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_OptimisticStores)

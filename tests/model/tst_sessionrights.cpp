@@ -67,15 +67,16 @@ struct RowFixture
 using Store = std::function<std::function<void()>(RowFixture&)>;
 
 // When the other administrator's change commits: before the store begins; while the store begins
-// (held a while, so that the store waits for it and then reads the user as changed, or on a busy
-// machine begins after it: the store is refused either way); or after the store's transaction
-// began and read, before it writes. A file's writer cannot come in there: the store holds the
-// file, so his change fails as busy, and the store then stores.
+// (held until the store waits for it, which then reads the user as changed; a file's store, whose
+// wait nobody sees, may begin after it: the store is refused either way); or after the store's
+// transaction began and read, before it writes. A file's writer cannot come in there: the store
+// holds the file, so his change fails as busy, and the store then stores.
 enum class When { Before, WhileStoring, AfterReading };
 
-// What the other administrator does to the user: deletes him, makes him a plain user with the
-// reviewer's right, renames him, or gives him another full name.
-enum class Change { Deleted, RightsChanged, Renamed, FullNameChanged };
+// What the other administrator does to the user: deletes him, makes him a plain user without a
+// sign-off right, gives him the approver's right in place of his own, renames him, or gives him
+// another full name.
+enum class Change { Deleted, RightsChanged, MadeApprover, Renamed, FullNameChanged };
 
 std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, When when)
 {
@@ -84,8 +85,11 @@ std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, Wh
         case Change::Deleted:
             return QStringLiteral("DELETE FROM Users WHERE UserId = %1");
         case Change::RightsChanged:
-            return QStringLiteral("UPDATE Users SET Role = 'USER', ChkPreparedBy = 0, ChkReviewedBy = 1, "
+            return QStringLiteral("UPDATE Users SET Role = 'USER', ChkPreparedBy = 0, ChkReviewedBy = 0, "
                                   "ChkApprovedBy = 0 WHERE UserId = %1");
+        case Change::MadeApprover:
+            return QStringLiteral("UPDATE Users SET ChkPreparedBy = 0, ChkReviewedBy = 0, ChkApprovedBy = 1 "
+                                  "WHERE UserId = %1");
         case Change::Renamed:
             return QStringLiteral("UPDATE Users SET UserName = UserName || '2' WHERE UserId = %1");
         case Change::FullNameChanged:
@@ -96,8 +100,11 @@ std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, Wh
     QStringList statements = TestDb::onServer() ? QStringList{"BEGIN; " + sql} : QStringList{"BEGIN IMMEDIATE", sql};
     if (when == When::AfterReading && !TestDb::onServer())
         statements.prepend("PRAGMA busy_timeout = 0"); // the store holds the file: busy at once
-    return std::make_unique<OtherWriter>(Global::mainDatabasePath, statements,
-                                         when == When::WhileStoring ? 500 : 0, "COMMIT");
+    // While storing, his change is held until the store waits for it; otherwise it commits as
+    // soon as the writer is let go.
+    return std::make_unique<OtherWriter>(
+        Global::mainDatabasePath, statements,
+        when == When::WhileStoring ? OtherWriter::Hold::UntilWaitedFor : OtherWriter::Hold::UntilDestroyed, "COMMIT");
 }
 
 // The first reconciling item of the account still open at the month end being worked on.
@@ -234,6 +241,34 @@ void tst_SessionRights::addStores(Kind kind)
             << "The full name your sign-offs carry was changed from \"Pat Rivera\" to \"Pat Rivera Jr.\" after you "
                "logged in, so nothing was stored. Log in again"
             << Change::FullNameChanged << When::Before;
+    // A reviewer made approver after he logged in: the store needs the right he holds now, and
+    // names the one it needed when he lacks it.
+    const auto signAs = [](const char* column) {
+        return Store([column](RowFixture&) {
+            auto balance = balanceOf(10);
+            balance->setPreparedBy(QStringLiteral("Pat Rivera"));
+            balance->setPreparedByDate(QStringLiteral("12/04/2026"));
+            if (QByteArray(column) != "preparedBy") {
+                balance->setApprovedBy(Global::reportName);
+                balance->setApprovedByDate(QStringLiteral("12/09/2026"));
+            }
+            if (QByteArray(column) == "reviewedBy") {
+                balance->setReviewedBy(Global::reportName);
+                balance->setReviewedByDate(QStringLiteral("12/09/2026"));
+            }
+            return [balance] { balance->store(); };
+        });
+    };
+    if (kind == Kind::Balances) {
+        const QString audits = QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit");
+        QTest::addRow("approve, made approver meanwhile")
+            << "reviewer" << signAs("approvedBy") << audits << "" << Change::MadeApprover << When::Before;
+        QTest::addRow("prepare, made approver meanwhile")
+            << "reviewer" << signAs("preparedBy") << audits << "" << Change::MadeApprover << When::Before;
+        QTest::addRow("review, made approver meanwhile")
+            << "reviewer" << signAs("reviewedBy") << audits
+            << "You no longer have the right to sign off as reviewer" << Change::MadeApprover << When::Before;
+    }
     adding = Kind::Items;
     addUserOnly("add a reconciling item", "SELECT count(*) FROM ReconcilingItemAudit", [](RowFixture&) {
         auto item = std::make_shared<ReconcilingItem>();
@@ -313,7 +348,7 @@ void tst_SessionRights::storeAfterRightsChanged()
     QFETCH(When, when);
     RowFixture fx;
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, user, user));
-    const qint64 userId = user == QStringLiteral("admin") ? 1 : 2;
+    const qint64 userId = fx.value("SELECT UserId FROM Users WHERE UserName = ?", {user}).toLongLong();
     const std::function<void()> mine = store(fx);
     const QVariant before = fx.value(probe);
     // The user as the other administrator would change him.
@@ -338,6 +373,8 @@ void tst_SessionRights::storeAfterRightsChanged()
             refusal.clear(); // the user is as he was all through the store
         }
         try {
+            if (other)
+                other->storeBegins();
             mine();
             if (begun)
                 begun->commit();
@@ -449,7 +486,7 @@ void tst_SessionRights::sameUserElsewhereDoesNotWait()
     balance->setPreparedBy(Global::reportName);
     balance->setPreparedByDate(QStringLiteral("12/09/2026"));
     OtherWriter desk(Global::mainDatabasePath, QStringList{"BEGIN; SELECT 1 FROM Users WHERE UserId = 2 FOR SHARE"},
-                     2000, "COMMIT");
+                     OtherWriter::Hold::UntilDestroyed, "COMMIT");
     QVERIFY(desk.holds());
     TestDb::waitBusyOnly(fx.db, 200); // a store that waited for the other desk would fail as busy
     balance->store();

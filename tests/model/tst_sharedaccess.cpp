@@ -75,13 +75,14 @@ std::shared_ptr<AmortizableItem> storedItem(const std::shared_ptr<GLAccount>& ac
     return item;
 }
 
-// Another user writes `sql` in a transaction of his own, holds it for a second, then commits.
-// On a server his statement holds the rows it wrote already; a file's writer holds the file.
+// Another user writes `sql` in a transaction of his own, holds it until this user's store waits
+// for it (see OtherWriter::storeBegins), then commits. On a server his statement holds the rows it
+// wrote already; a file's writer holds the file.
 std::unique_ptr<OtherWriter> otherWritesThenCommits(const QString& sql)
 {
     return std::make_unique<OtherWriter>(
         Global::mainDatabasePath, TestDb::onServer() ? QStringList{"BEGIN; " + sql} : QStringList{"BEGIN IMMEDIATE", sql},
-        1000, "COMMIT");
+        OtherWriter::Hold::UntilWaitedFor, "COMMIT");
 }
 
 // The program's next line of output, waited for as long as the program runs; what it left
@@ -115,43 +116,46 @@ void startAsOther(QProcess& program, const char* variable, const QString& value)
 } // namespace
 
 Q_DECLARE_METATYPE(Remover)
+Q_DECLARE_METATYPE(OtherWriter::Hold)
 
 void tst_SharedAccess::removeWaitsForAnotherWriter_data()
 {
     QTest::addColumn<Remover>("prepare");
     QTest::addColumn<QString>("table");
-    QTest::addColumn<int>("holdMs"); // how long the other user writes (UntilDestroyed: past the busy time)
+    QTest::addColumn<OtherWriter::Hold>("hold"); // how long the other user writes (UntilDestroyed: past the busy time)
     QTest::newRow("reconciling item") << Remover([](ModelFixture&) -> std::function<void()> {
         auto item = storedRecItem(storedAccount()->getID());
         return [item] { item->remove(); };
-    }) << "ReconcilingItem" << 1500;
+    }) << "ReconcilingItem" << OtherWriter::Hold::UntilWaitedFor;
     const Remover removeItem = [](ModelFixture&) -> std::function<void()> {
         auto item = storedItem(storedAccount());
         return [item] { item->remove(); };
     };
-    QTest::newRow("amortizable item") << removeItem << "AmortizableItem" << 1500;
-    QTest::newRow("amortizable item, held past the busy time") << removeItem << "AmortizableItem" << int(OtherWriter::UntilDestroyed);
+    QTest::newRow("amortizable item") << removeItem << "AmortizableItem" << OtherWriter::Hold::UntilWaitedFor;
+    QTest::newRow("amortizable item, held past the busy time")
+        << removeItem << "AmortizableItem" << OtherWriter::Hold::UntilDestroyed;
 }
 
 void tst_SharedAccess::removeWaitsForAnotherWriter()
 {
     QFETCH(Remover, prepare);
     QFETCH(QString, table);
-    QFETCH(int, holdMs);
+    QFETCH(OtherWriter::Hold, hold);
     ModelFixture fx;
     const std::function<void()> remove = prepare(fx);
     const qint64 before = fx.rows(table);
     QVERIFY(before > 0);
-    const bool outwaited = holdMs != OtherWriter::UntilDestroyed;
+    const bool outwaited = hold != OtherWriter::Hold::UntilDestroyed;
 
     QElapsedTimer timer;
     timer.start();
     {
         // On a server, writers wait for each other's rows: the other user holds the table's.
         OtherWriter other(Global::mainDatabasePath,
-                          TestDb::onServer() ? "BEGIN; LOCK TABLE " + table + " IN EXCLUSIVE MODE" : "BEGIN IMMEDIATE", holdMs);
+                          TestDb::onServer() ? "BEGIN; LOCK TABLE " + table + " IN EXCLUSIVE MODE" : "BEGIN IMMEDIATE", hold);
         QVERIFY(other.holds()); // otherwise nothing was waited for
         try {
+            other.storeBegins();
             remove();
             QVERIFY2(outwaited, "a removal beyond the busy time must be refused");
         } catch (const AppError& e) {
@@ -159,8 +163,10 @@ void tst_SharedAccess::removeWaitsForAnotherWriter()
             QCOMPARE(e.number(), AppError::DatabaseBusy);
             QVERIFY(timer.elapsed() >= Db::BusyTimeoutMs - 500);
         }
+        // It waited for the other user, as the server saw (a file's waiters cannot be seen).
+        if (outwaited && TestDb::onServer())
+            QVERIFY(other.waitedFor());
     }
-    QVERIFY(timer.elapsed() >= 1000); // it waited for the other user
     QCOMPARE(fx.rows(table), outwaited ? before - 1 : before);
 }
 
@@ -266,6 +272,7 @@ void tst_SharedAccess::sameNewBalanceIsAConflict()
         const auto other = otherWritesThenCommits("INSERT INTO GLAccountBalance (glAcctID, Date, amount) VALUES (" +
                                                   otherAccount.toString() + ", '2025-01-31', 50000)");
         QVERIFY(other->holds());
+        other->storeBegins();
         list.applyEdit();
         QFAIL("the second balance of the account and date was stored");
     } catch (const AppError& e) {
@@ -289,19 +296,19 @@ void tst_SharedAccess::storeWaitsForAnAccountDelete()
     editor.getGLAccountBalance("1400").setAdjustedAmount("3333");
     const qint64 audits = fx.rows("GLAccountBalanceAudit"); // one a stored amount
     // Another user deletes the account while this one presses OK: the store waits, then finds it gone.
-    QElapsedTimer timer;
-    timer.start();
     {
         const auto other = otherWritesThenCommits("DELETE FROM GLAccount WHERE glacctnbr = '1400'");
         QVERIFY(other->holds());
         try {
+            other->storeBegins();
             editor.applyAmountEdit();
             QFAIL("the amount was stored into the deleted account");
         } catch (const AppError& e) {
             QCOMPARE(e.number(), AppError::DeletedMeanwhile);
         }
+        if (TestDb::onServer())
+            QVERIFY(other->waitedFor());
     }
-    QVERIFY(timer.elapsed() >= 900);
     QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits);
 }
 
@@ -611,6 +618,7 @@ void tst_SharedAccess::lastAdministratorStaysOne()
         // Another administrator's program takes the role from Ben while this one takes it from Ann.
         const auto other = otherWritesThenCommits("UPDATE Users SET Role = 'User' WHERE UserId = " + QString::number(ben));
         QVERIFY(other->holds());
+        other->storeBegins();
         UserStore::update(mine, QString());
         QFAIL("the last administrator lost the role");
     } catch (const AppError& e) {

@@ -385,7 +385,7 @@ void tst_frmLogin::busyDatabaseKeepsLoginWindow()
     LoginWindow w;
     w.fill(path, "admin", "admin");
     {
-        OtherWriter other(path, TestDb::lockOut("Users"), OtherWriter::UntilDestroyed);
+        OtherWriter other(path, TestDb::lockOut("Users"), OtherWriter::Hold::UntilDestroyed);
         QVERIFY(other.holds());
         w.ok();
     }

@@ -5,20 +5,30 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUuid>
 #include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
-OtherWriter::OtherWriter(const QString& path, const QString& beginStatement, int holdMs)
-    : OtherWriter(path, QStringList{beginStatement}, holdMs)
+namespace {
+
+// How often a writer held UntilWaitedFor on a server looks for a connection waiting for it, and
+// the pause between two looks: the longest a store may take to reach the writer's locks.
+constexpr int kLooks = 4000;
+constexpr auto kBetweenLooks = std::chrono::milliseconds(5);
+
+} // namespace
+
+OtherWriter::OtherWriter(const QString& path, const QString& beginStatement, Hold hold)
+    : OtherWriter(path, QStringList{beginStatement}, hold)
 {
 }
 
-OtherWriter::OtherWriter(const QString& path, const QStringList& statements, int holdMs, const QString& end)
+OtherWriter::OtherWriter(const QString& path, const QStringList& statements, Hold hold, const QString& end)
 {
-    m_thread = std::thread([this, path, statements, holdMs, end] {
+    m_thread = std::thread([this, path, statements, hold, end] {
         const QString name = QUuid::createUuid().toString();
         {
             QSqlDatabase db = Db::plainConnection(path, name);
@@ -29,12 +39,7 @@ OtherWriter::OtherWriter(const QString& path, const QStringList& statements, int
                 for (qsizetype i = 1; m_holds && i < statements.size(); ++i)
                     q.exec(statements.at(i));
                 if (m_holds) {
-                    if (holdMs == UntilDestroyed) {
-                        std::unique_lock lock(m_mutex);
-                        m_changed.wait(lock, [this] { return m_ending; });
-                    } else {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-                    }
+                    holdUntil(q, hold);
                     q.exec(end);
                 }
             }
@@ -45,6 +50,41 @@ OtherWriter::OtherWriter(const QString& path, const QStringList& statements, int
     });
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_started; });
+}
+
+void OtherWriter::holdUntil(QSqlQuery& q, Hold hold)
+{
+    const bool onServer = q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    if (hold == Hold::UntilDestroyed || !onServer) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this, hold] { return m_ending || (hold == Hold::UntilWaitedFor && m_storeBegun); });
+        return;
+    }
+    // The server's lock table is read afresh at every look (its activity view would stay as the
+    // transaction first saw it).
+    const QString waiting = QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE NOT granted AND "
+                                           "pg_backend_pid() = ANY (pg_blocking_pids(pid)))");
+    for (int look = 0; look < kLooks; ++look) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_ending)
+                return;
+        }
+        if (q.exec(waiting) && q.next() && q.value(0).toBool()) {
+            m_waitedFor = true;
+            return;
+        }
+        std::this_thread::sleep_for(kBetweenLooks);
+    }
+}
+
+void OtherWriter::storeBegins()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_storeBegun = true;
+    }
+    m_changed.notify_all();
 }
 
 void OtherWriter::started()

@@ -280,7 +280,7 @@ void tst_BankRecDialog::saveChecks()
     if (message.isEmpty()) {
         QVERIFY2(fx.seams.prompter.messages.isEmpty(), qPrintable(fx.seams.prompter.lastText()));
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(fx.audits(1), audits + 1);
+        QCOMPARE(fx.audits(1), audits); // nothing was changed, so nothing is recorded
         // After the store there is no edit left to cancel: Cancel changes nothing.
         d->balance().cancelEdit();
         d->balance().cancelEdit();

@@ -167,13 +167,20 @@ void tst_ListRecDialog::signsAsRightsAllow_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("nameColumn");
     QTest::addColumn<QString>("name");
-    QTest::newRow("preparer prepares") << "preparer" << "" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera";
-    QTest::newRow("approver approves") << "admin" << "P" << "ChkApprovedBy" << "approvedBy" << "Alex Morgan";
-    QTest::newRow("reviewer reviews") << "reviewer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "Robin Chen";
-    QTest::newRow("preparer cannot approve") << "preparer" << "P" << "ChkApprovedBy" << "approvedBy" << "";
+    QTest::addColumn<QString>("rightNow"); // his right as the dialog opens, given since his login; "": as then
+    QTest::newRow("preparer prepares") << "preparer" << "" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera" << "";
+    QTest::newRow("approver approves") << "admin" << "P" << "ChkApprovedBy" << "approvedBy" << "Alex Morgan" << "";
+    QTest::newRow("reviewer reviews") << "reviewer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "Robin Chen" << "";
+    QTest::newRow("preparer cannot approve") << "preparer" << "P" << "ChkApprovedBy" << "approvedBy" << "" << "";
     QTest::newRow("approved balance is closed to the preparer")
-        << "preparer" << "PA" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera";
-    QTest::newRow("no right signs nothing") << "nobody" << "" << "ChkPreparedBy" << "preparedBy" << "";
+        << "preparer" << "PA" << "ChkPreparedBy" << "preparedBy" << "Pat Rivera" << "";
+    QTest::newRow("no right signs nothing") << "nobody" << "" << "ChkPreparedBy" << "preparedBy" << "" << "";
+    QTest::newRow("reviewer made approver approves")
+        << "reviewer" << "P" << "ChkApprovedBy" << "approvedBy" << "Robin Chen" << "CAN_APPROVE";
+    QTest::newRow("reviewer made approver cannot review")
+        << "reviewer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "" << "CAN_APPROVE";
+    QTest::newRow("preparer made reviewer reviews")
+        << "preparer" << "PA" << "ChkReviewedBy" << "reviewedBy" << "Pat Rivera" << "CAN_REVIEW";
 }
 
 void tst_ListRecDialog::signsAsRightsAllow()
@@ -183,8 +190,17 @@ void tst_ListRecDialog::signsAsRightsAllow()
     QFETCH(QString, box);
     QFETCH(QString, nameColumn);
     QFETCH(QString, name);
+    QFETCH(QString, rightNow);
     Fixture fx(user);
     fx.signOffs(stored);
+    if (!rightNow.isEmpty()) {
+        // An administrator, at his own desk, gave the user another right after he logged in.
+        Global::isLoggedIn = true;
+        Global::userID = fx.value("SELECT UserId FROM Users WHERE UserName = ?", {user}).toString();
+        Db::exec(Db::open(Global::mainDatabasePath, "administrator"),
+                 "UPDATE Users SET ChkPreparedBy = ?, ChkReviewedBy = ?, ChkApprovedBy = ? WHERE UserName = ?",
+                 {int(rightNow == "CAN_PREPARE"), int(rightNow == "CAN_REVIEW"), int(rightNow == "CAN_APPROVE"), user});
+    }
     const qint64 audits = fx.rows("GLAccountBalanceAudit");
     auto dialog = fx.open();
     QCheckBox* check = child<QCheckBox>(dialog.get(), box);
@@ -198,10 +214,13 @@ void tst_ListRecDialog::signsAsRightsAllow()
     const bool signedNow = opened && !name.isEmpty() && !stored.contains(nameColumn[0].toUpper());
     if (signedNow)
         QCOMPARE(fx.balanceColumn(dateColumn).toString(), QStringLiteral("2024-03-15")); // the clock's today
-    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + 1);
-    QCOMPARE(fx.activities("GLAccountBalanceAudit").last(), QStringLiteral("UPDATE"));
-    QCOMPARE(fx.value("SELECT ActivityUser FROM GLAccountBalanceAudit ORDER BY AuditId DESC LIMIT 1").toString(),
-             user);
+    // Save & Exit without a change records none.
+    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + (signedNow ? 1 : 0));
+    if (signedNow) {
+        QCOMPARE(fx.activities("GLAccountBalanceAudit").last(), QStringLiteral("UPDATE"));
+        QCOMPARE(fx.value("SELECT ActivityUser FROM GLAccountBalanceAudit ORDER BY AuditId DESC LIMIT 1").toString(),
+                 user);
+    }
     // The other stored sign-offs are kept as they were.
     if (stored.contains('P') && nameColumn != "preparedBy")
         QCOMPARE(fx.balanceColumn("PreparedByDate").toString(), QStringLiteral("2026-12-04"));
@@ -231,7 +250,9 @@ void tst_ListRecDialog::commentRule()
     typeInto(dialog->baseRecPanel()->amountBox(), amount);
     click(dialog.get(), "cmdOK"); // the amount is committed first
     QCOMPARE(dialog->result() == QDialog::Accepted, stored);
-    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + (stored ? 1 : 0));
+    // The balance typed again as stored, without a comment, is no change to record.
+    const bool changed = stored && !comment.isEmpty();
+    QCOMPARE(fx.rows("GLAccountBalanceAudit"), audits + (changed ? 1 : 0));
     if (stored) {
         QCOMPARE(fx.balanceColumn("comment").isNull(), comment.isEmpty());
         QCOMPARE(fx.balanceColumn("comment").toString(), comment);
@@ -335,6 +356,11 @@ void tst_ListRecDialog::itemsAreStoredWithAudit()
     panel->setDialogRunner(answerItem("7", QString(), false));
     click(dialog.get(), "cmdEdit");
     QCOMPARE(reloads.size(), 1);
+    QCOMPARE(fx.rows("ReconcilingItemAudit"), audits);
+    // Save & Exit without a change records none either.
+    selectRow(panel, row);
+    panel->setDialogRunner(answerItem(QString(), QString()));
+    click(dialog.get(), "cmdEdit");
     QCOMPARE(fx.rows("ReconcilingItemAudit"), audits);
 
     selectRow(panel, row);
@@ -493,6 +519,7 @@ void tst_ListRecDialog::attachmentsRetriedAfterFailure()
     for (const bool cancel : {false, true}) {
         Fixture fx;
         auto dialog = fx.open();
+        const qint64 balanceAudits = fx.rows("GLAccountBalanceAudit");
         ctlAttachedFiles1* files = dialog->attachments();
         const QString source = TestDb::textFile(fx.seams.folder(), "statement.txt", "statement");
         files->setDialogRunner([&](QDialog& d) {
@@ -516,6 +543,8 @@ void tst_ListRecDialog::attachmentsRetriedAfterFailure()
             click(dialog.get(), "cmdOK");
             QCOMPARE(dialog->result(), int(QDialog::Accepted));
             QCOMPARE(fx.rows("AttachedDocument"), before + 1);
+            // A document attached is no change of the balance.
+            QCOMPARE(fx.rows("GLAccountBalanceAudit"), balanceAudits);
         }
     }
 }

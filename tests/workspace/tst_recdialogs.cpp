@@ -373,6 +373,13 @@ void tst_RecDialogs::saveRule()
     Fixture fx;
     const auto d = fx.open(accountId);
     const qint64 audits = fx.audits(accountId);
+    const auto stored = [&] {
+        QVariantList values;
+        for (const char* column : {"targetAmount", "amount", "comment"})
+            values << fx.balanceColumn(accountId, QString::fromLatin1(column));
+        return values;
+    };
+    const QVariantList before = stored();
     if (d->targetAmountBox()) {
         typeTarget(*d, targetLeaving(*d, remaining));
     } else {
@@ -393,20 +400,23 @@ void tst_RecDialogs::saveRule()
     }
     QVERIFY(fx.seams.prompter.messages.isEmpty());
     QCOMPARE(d->result(), int(QDialog::Accepted));
-    QCOMPARE(fx.audits(accountId), audits + 1);
+    // The balance as it was stored, typed again, is no change to record.
+    const bool changed = stored() != before;
+    QCOMPARE(fx.audits(accountId), audits + (changed ? 1 : 0));
     QCOMPARE(fx.balanceColumn(accountId, QStringLiteral("targetAmount")).toLongLong(),
              d->balance().targetAmount().units());
     QCOMPARE(fx.balanceColumn(accountId, QStringLiteral("amount")).toLongLong(), d->balance().amount().units());
     // A blank comment is stored as no comment.
-    const QVariant stored = fx.balanceColumn(accountId, QStringLiteral("comment"));
-    QCOMPARE(stored.isNull(), comment.trimmed().isEmpty());
-    if (!stored.isNull())
-        QCOMPARE(stored.toString(), comment);
-    QCOMPARE(fx.value(QStringLiteral("SELECT Activity || ActivityUser FROM GLAccountBalanceAudit WHERE glAcctID = ? "
-                                     "ORDER BY AuditId DESC LIMIT 1"),
-                      {accountId})
-                 .toString(),
-             QStringLiteral("UPDATEpreparer"));
+    const QVariant storedComment = fx.balanceColumn(accountId, QStringLiteral("comment"));
+    QCOMPARE(storedComment.isNull(), comment.trimmed().isEmpty());
+    if (!storedComment.isNull())
+        QCOMPARE(storedComment.toString(), comment);
+    if (changed)
+        QCOMPARE(fx.value(QStringLiteral("SELECT Activity || ActivityUser FROM GLAccountBalanceAudit WHERE glAcctID = ? "
+                                         "ORDER BY AuditId DESC LIMIT 1"),
+                          {accountId})
+                     .toString(),
+                 QStringLiteral("UPDATEpreparer"));
 }
 
 void tst_RecDialogs::oneDifferencePerAccount_data()

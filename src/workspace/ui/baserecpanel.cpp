@@ -9,6 +9,7 @@
 #include "global.h"
 #include "prompter.h"
 #include "recrules.h"
+#include "sessionrights.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -88,7 +89,9 @@ void BaseRecPanel::initialize(IGLAccountBalance& balance)
 {
     m_balance = nullptr; // nothing is written back while the panel is filled
     m_txtAmount->setAmount(balance.getAmount());
-    m_rules.load(balance, Global::permission, Global::reportName,
+    // The boxes offer the right the user holds as the dialog opens, which an administrator may
+    // have changed since he logged in; the store checks it again.
+    m_rules.load(balance, SessionRights::signOffRight(), Global::reportName,
                  DateRules::toText(Clock::instance().today()));
     // A stored comment is shown whole, even one longer than what may be typed.
     {
