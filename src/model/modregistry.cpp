@@ -1,5 +1,9 @@
 #include "modregistry.h"
 
+#include "ownfiles.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <limits>
@@ -54,9 +58,27 @@ std::optional<Place> placeFor(const QString& location, const QString& key)
     return std::nullopt;
 }
 
-qint32 syncStatus(QSettings& s)
+// The user's settings name the databases his desk logs in to: his alone, whatever the umask, as
+// the data folder is. A folder or file an older version left open to others is narrowed too.
+// An INI file is where the caller says, with his umask.
+void keepOwn(const QSettings& s)
 {
+    const QFileInfo file(s.fileName());
+    if (!file.absoluteDir().exists())
+        return; // nothing written yet: the write makes the folder first
+    OwnFiles::folder(file.absolutePath(), QStringLiteral("settings folder"));
+    QFile stored(file.absoluteFilePath());
+    if (stored.open(QIODevice::ReadOnly))
+        OwnFiles::claim(stored.handle());
+}
+
+qint32 syncStatus(QSettings& s, bool own)
+{
+    if (own)
+        OwnFiles::folder(QFileInfo(s.fileName()).absolutePath(), QStringLiteral("settings folder"));
     s.sync();
+    if (own)
+        keepOwn(s);
     switch (s.status()) {
     case QSettings::NoError: return modRegistry::StatusOk;
     case QSettings::AccessError: return modRegistry::StatusAccessDenied;
@@ -79,6 +101,8 @@ qint32 getSetting(const QString& location, const QString& key, const QString& va
     QSettings& s = *place->settings;
     if (s.status() != QSettings::NoError)
         return StatusInvalidData;
+    if (!place->isIni)
+        keepOwn(s);
     const QString t = type.toUpper();
     const QString entry = place->group + QLatin1Char('/') + valueName;
 
@@ -129,7 +153,7 @@ qint32 setSetting(const QString& location, const QString& key, const QString& va
         if (t != QStringLiteral("S"))
             return StatusNoLocation; // only texts are written to INI files
         s.setValue(entry, value.toString());
-        return syncStatus(s);
+        return syncStatus(s, false);
     }
     if (t == QStringLiteral("S")) {
         s.setValue(entry, value.toString());
@@ -147,7 +171,7 @@ qint32 setSetting(const QString& location, const QString& key, const QString& va
         s.beginGroup(place->group);
         s.endGroup();
     }
-    return syncStatus(s);
+    return syncStatus(s, true);
 }
 
 } // namespace modRegistry
