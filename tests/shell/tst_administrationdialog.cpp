@@ -391,6 +391,9 @@ void tst_AdministrationDialog::typedDocumentsDatabase_data()
         << "postgresql://localhost/docs?sslmode=disable;password=secret" << "the value of the setting 'sslmode' may not" << false;
     QTest::newRow("erased") << "" << "" << false;
     QTest::newRow("the name stored") << "current" << "is the documents database already; nothing was changed." << false;
+    // Every desk asks of the documents connection what its kept name asks: that is a change.
+    if (TestDb::onServer())
+        QTest::newRow("sslmode added to the name stored") << "current?sslmode=require" << "" << false;
     QTest::newRow("named by another administrator meanwhile")
         << "docs" << "after you opened this dialog, so nothing was stored" << true;
 }
@@ -409,8 +412,8 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
         kept = TestDb::documents(s.seams.folder(), "typed.db");
     else if (typed == "main")
         kept = s.mainPath;
-    else if (typed == "current")
-        kept = current;
+    else if (typed.startsWith("current"))
+        kept = current + typed.mid(7);
     typed = typed == "relative" ? QDir::current().relativeFilePath(kept) : kept;
     const bool accepted = told.isEmpty() && !typed.isEmpty();
     ApplicationSetupDialog d;
@@ -427,10 +430,12 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
 
     QCOMPARE(s.seams.prompter.messages.size(), told.isEmpty() ? 0 : 1);
     QVERIFY2(s.seams.prompter.lastText().contains(told), qPrintable(s.seams.prompter.lastText()));
+    if (told.contains("already")) // the name as it is kept
+        QCOMPARE(s.seams.prompter.lastText(), "\"" + Db::displayName(current) + "\" " + told);
     QVERIFY(!s.seams.prompter.lastText().contains("secret"));
     if (meanwhile) // which database the other named
         QVERIFY2(s.seams.prompter.lastText().contains("other"), qPrintable(s.seams.prompter.lastText()));
-    QCOMPARE(Global::docDBPath, accepted ? kept : now);
+    QCOMPARE(Global::docDBPath, accepted ? DocumentsLocation::forThisDesk(Db::keptName(kept)) : now);
     QCOMPARE(s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString(),
              accepted ? Db::keptName(kept) : meanwhile ? Db::keptName(other) : current);
     QCOMPARE(s.count("AttachedDocDBLocationAudit"), qint64(accepted) + qint64(meanwhile)); // a name stored, a row
