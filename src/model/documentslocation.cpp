@@ -29,9 +29,12 @@ QString shownName(const QString& name)
     return Db::namesFile(name) ? QDir::toNativeSeparators(name) : Db::displayName(name);
 }
 
-bool sameLocation(const QString& a, const QString& b)
+// The location kept now is still the one the tab showed, as this desk opens it: the same database,
+// with the same settings every desk shares (another administrator's added sslmode is a change).
+bool stillShown(const QString& current, const QString& shown)
 {
-    return a.isEmpty() || b.isEmpty() ? a.isEmpty() && b.isEmpty() : Db::sameDatabase(a, b);
+    return current.isEmpty() || shown.isEmpty() ? current.isEmpty() && shown.isEmpty()
+                                                : Db::sameKeptName(DocumentsLocation::forThisDesk(current), shown);
 }
 
 // What a store of the location did.
@@ -54,7 +57,7 @@ Recorded storeLocation(const Db::Transaction& tx, const QString& path, const QSt
     const bool hasRow = q.next();
     const QString current = hasRow ? Db::textOf(q.value(0)) : QString();
     q.finish();
-    if (!sameLocation(current, shown)) {
+    if (!stillShown(current, shown)) {
         const QString by = Persistence::lastChangeBy(tx.db(), kLocationAudit, kLocation.columns(), {current});
         throw AppError(AppError::ChangedMeanwhile, QStringLiteral("DocumentsLocation.choose"),
                        QStringLiteral("The documents database was named \"%1\" by %2 after you opened this "
