@@ -19,13 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <QtEndian>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 class tst_Database : public QObject
 {
