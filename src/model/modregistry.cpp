@@ -72,19 +72,25 @@ void keepOwn(const QSettings& s)
         OwnFiles::claim(stored.handle());
 }
 
-qint32 syncStatus(QSettings& s, bool own)
+qint32 syncStatus(QSettings& s)
 {
-    if (own)
-        OwnFiles::folder(QFileInfo(s.fileName()).absolutePath(), QStringLiteral("settings folder"));
     s.sync();
-    if (own)
-        keepOwn(s);
     switch (s.status()) {
     case QSettings::NoError: return modRegistry::StatusOk;
     case QSettings::AccessError: return modRegistry::StatusAccessDenied;
     case QSettings::FormatError: return modRegistry::StatusInvalidData;
     }
     return modRegistry::StatusOk;
+}
+
+// Writes the user's settings: their folder made his alone before the first write makes it with
+// the umask's mode, the file after it.
+qint32 syncOwn(QSettings& s)
+{
+    OwnFiles::folder(QFileInfo(s.fileName()).absolutePath(), QStringLiteral("settings folder"));
+    const qint32 status = syncStatus(s);
+    keepOwn(s);
+    return status;
 }
 
 } // namespace
@@ -153,7 +159,7 @@ qint32 setSetting(const QString& location, const QString& key, const QString& va
         if (t != QStringLiteral("S"))
             return StatusNoLocation; // only texts are written to INI files
         s.setValue(entry, value.toString());
-        return syncStatus(s, false);
+        return syncStatus(s);
     }
     if (t == QStringLiteral("S")) {
         s.setValue(entry, value.toString());
@@ -171,7 +177,7 @@ qint32 setSetting(const QString& location, const QString& key, const QString& va
         s.beginGroup(place->group);
         s.endGroup();
     }
-    return syncStatus(s, true);
+    return syncOwn(s);
 }
 
 } // namespace modRegistry
