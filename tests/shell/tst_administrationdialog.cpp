@@ -76,6 +76,29 @@ void selectNumber(AdministrationDialog& d, const QString& number)
     QFAIL(qPrintable("no row " + number));
 }
 
+// A message box that takes the focus from the box the user was typing in, as a modal one does:
+// the box reports the end of its edit while the message is up.
+class FocusTakingPrompter final : public Prompter
+{
+public:
+    FocusTakingPrompter(PromptRecorder& recorder, QLineEdit* box) : m_recorder(recorder), m_box(box)
+    {
+        Prompter::install(this);
+    }
+    ~FocusTakingPrompter() override { Prompter::install(&m_recorder); }
+    Answer ask(const Message& message) override
+    {
+        if (!std::exchange(m_focusTaken, true)) // the focus leaves the box once
+            emit m_box->editingFinished();
+        return m_recorder.ask(message);
+    }
+
+private:
+    PromptRecorder& m_recorder;
+    QLineEdit* m_box;
+    bool m_focusTaken = false;
+};
+
 } // namespace
 
 void tst_AdministrationDialog::tabsOfEachDialog_data()
@@ -432,7 +455,10 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
     auto* box = child<QLineEdit>(d, "txtAttachedDocDB");
     box->clear();
     QTest::keyClicks(box, typed);
-    QTest::keyClick(box, Qt::Key_Return);
+    {
+        const FocusTakingPrompter modal(s.seams.prompter, box); // one Enter, one message at most
+        QTest::keyClick(box, Qt::Key_Return);
+    }
 
     QCOMPARE(s.seams.prompter.messages.size(), told.isEmpty() ? 0 : 1);
     QVERIFY2(s.seams.prompter.lastText().contains(told), qPrintable(s.seams.prompter.lastText()));
