@@ -79,9 +79,17 @@ bool isProtectionSetting(const QString& key)
     return !protectionLevels(key).isEmpty();
 }
 
-// The name's setting asks at least as much as `setting` (of the desk's main database): the
-// stricter of the two stands, in the name's place of it or after its settings. A name without
-// the setting asks what libpq asks without one ("prefer").
+// What a connection asks without the setting in its name: what the desk's environment sets for
+// every connection it makes (PGSSLMODE, PGGSSENCMODE), else libpq's default ("prefer").
+QString unnamedLevel(const QString& key)
+{
+    const char* variable = key == QStringLiteral("sslmode") ? "PGSSLMODE" : "PGGSSENCMODE";
+    const QString set = qEnvironmentVariable(variable);
+    return protectionLevels(key).contains(set) ? set : QStringLiteral("prefer");
+}
+
+// The name's setting asks at least as much as `setting` (what the desk's main connection asks):
+// the stricter of the two stands, in the name's place of it or after its settings.
 void askAtLeast(NameParts& p, const QString& setting)
 {
     const QString key = keyOf(setting);
@@ -90,7 +98,7 @@ void askAtLeast(NameParts& p, const QString& setting)
         return levels.indexOf(QUrl::fromPercentEncoding(s.section(QLatin1Char('='), 1).toUtf8()));
     };
     const auto own = std::find_if(p.settings.begin(), p.settings.end(), [&](const QString& s) { return keyOf(s) == key; });
-    const qsizetype asked = own == p.settings.end() ? levels.indexOf(QStringLiteral("prefer")) : levelOf(*own);
+    const qsizetype asked = own == p.settings.end() ? levels.indexOf(unnamedLevel(key)) : levelOf(*own);
     if (levelOf(setting) <= asked)
         return;
     if (own == p.settings.end())
@@ -148,13 +156,18 @@ QString withRoleOf(const QString& name, const QString& mainName)
     // the desk's main connection does, whatever the kept name says (one kept before the server
     // spoke TLS says nothing).
     const bool ownService = hasSetting(opened, QStringLiteral("service"));
-    for (const QString& setting : partsOf(mainName).settings) {
+    const NameParts main = partsOf(mainName);
+    for (const QString& setting : main.settings) {
         const QString key = keyOf(setting);
         if (isProtectionSetting(key))
             askAtLeast(opened, setting);
         else if (isDeskSetting(key) && !(key == QStringLiteral("service") && ownService))
             opened.settings << setting;
     }
+    // A main name without the setting asks what the desk's environment sets.
+    for (const QString& key : {QStringLiteral("sslmode"), QStringLiteral("gssencmode")})
+        if (!hasSetting(main, key))
+            askAtLeast(opened, key + QLatin1Char('=') + unnamedLevel(key));
     return joined(opened);
 }
 
@@ -205,6 +218,27 @@ bool sameDatabase(const QString& a, const QString& b)
         }
     };
     return key(a) == key(b);
+}
+
+bool sameKeptName(const QString& a, const QString& b)
+{
+    if (!sameDatabase(a, b))
+        return false;
+    if (namesFile(a) || namesFile(b))
+        return true;
+    // The settings kept beside what names the database, each as it reads.
+    const auto shared = [](const QString& name) {
+        QStringList settings;
+        for (const QString& setting : keptParts(name).settings) {
+            const QString key = keyOf(setting);
+            if (key != QStringLiteral("host") && key != QStringLiteral("port") && key != QStringLiteral("dbname") &&
+                key != QStringLiteral("service"))
+                settings << key + QLatin1Char('=') + QUrl::fromPercentEncoding(setting.section(QLatin1Char('='), 1).toUtf8());
+        }
+        settings.sort();
+        return settings;
+    };
+    return shared(a) == shared(b);
 }
 
 QString chooserFolder(const QString& name, const QString& otherwise)

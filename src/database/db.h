@@ -98,7 +98,8 @@ QString keptName(const QString& name);
 // database) and the desk's own settings from that name (certificate files, service), whatever the
 // kept name holds of another desk's, so that each person's own password (~/.pgpass), files and
 // rights apply. It asks no less protection than the main database's name: the stricter `sslmode`
-// and `gssencmode` of the two. A file's path, and any name while the main database is a file,
+// and `gssencmode` of the two, a name without one asking what the desk's environment sets
+// (PGSSLMODE, PGGSSENCMODE). A file's path, and any name while the main database is a file,
 // stand as they are.
 QString withRoleOf(const QString& name, const QString& mainName);
 // A name the user typed with this computer's own separators, as this system writes it: a file's
@@ -118,6 +119,10 @@ QStringList filesOf(const QString& name);
 // or the same server database however its name is spelled, whichever role opens it and whatever
 // protection its connection asks for.
 bool sameDatabase(const QString& a, const QString& b);
+// True when both names, kept (see keptName), are one and the same: the same database, and the
+// same settings every desk shares (sslmode, gssencmode and the like), so that keeping one in place
+// of the other changes nothing for any desk.
+bool sameKeptName(const QString& a, const QString& b);
 // The folder a file chooser starts in to pick another database in place of this one: the named
 // file's folder, or `otherwise` when no file is named (no name, or a server database's name).
 QString chooserFolder(const QString& name, const QString& otherwise);

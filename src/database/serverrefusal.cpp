@@ -3,6 +3,8 @@
 // a desk's own certificate and key files included.
 #include "db_p.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 
 namespace {
@@ -94,6 +96,42 @@ QString deskFileProblem(const QString& said)
     return {};
 }
 
+// The desk's own certificate file, as libpq looks for it: the name's sslcert, else PGSSLCERT,
+// else the one in ~/.postgresql.
+QString deskCertificate(const QSqlDatabase& db)
+{
+    QString file = connectOption(db, QStringLiteral("sslcert"));
+    if (file.isEmpty())
+        file = qEnvironmentVariable("PGSSLCERT");
+    return file.isEmpty() ? QDir::homePath() + QStringLiteral("/.postgresql/postgresql.crt") : file;
+}
+
+// What the server's TLS said of the desk's own certificate (an alert it sent back), or of one the
+// desk did not send because its file is missing (libpq then goes on without one); "" when it said
+// nothing of it.
+QString deskCertificateRefused(const QSqlDatabase& db, const QString& said)
+{
+    const auto says = [&](const char* words) { return said.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    const QString file = deskCertificate(db);
+    if ((says("alert certificate required") || says("requires a valid client certificate")) && !QFileInfo::exists(file))
+        return QStringLiteral("this desk's certificate file \"%1\" does not exist, and the server asks for the desk's "
+                              "certificate. Put it there, or name the file that holds it with sslcert in this desk's "
+                              "name of the main database.")
+            .arg(file);
+    const QString refused = QStringLiteral("the server did not accept this desk's certificate \"%1\"").arg(file);
+    if (says("alert certificate expired"))
+        return refused + QStringLiteral(": it has expired. Name a certificate that is still valid with sslcert in "
+                                        "this desk's name of the main database.");
+    if (says("alert unknown ca"))
+        return refused + QStringLiteral(": it was not issued by an authority the server trusts. Ask the server's "
+                                        "administrator for a certificate of the team's authority.");
+    if (says("alert certificate revoked"))
+        return refused + QStringLiteral(": it has been revoked.");
+    if (says("alert bad certificate") || says("alert certificate unknown") || says("alert unsupported certificate"))
+        return refused + QStringLiteral(".");
+    return {};
+}
+
 // Why a connection failed, from what libpq said (its texts in English, whatever the desk's language).
 QString whyNotConnected(const QSqlDatabase& db, const QString& said)
 {
@@ -101,6 +139,13 @@ QString whyNotConnected(const QSqlDatabase& db, const QString& said)
     if (const QString desk = deskFileProblem(said); !desk.isEmpty())
         return desk;
     const auto says = [&](const char* words) { return said.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    // Nor was it where the name asks for an encryption this desk cannot give.
+    if (says("GSSAPI encryption required but was impossible"))
+        return QStringLiteral("the name asks for a connection encrypted with GSSAPI (gssencmode=require), which this "
+                              "desk cannot make: it holds no Kerberos ticket (kinit gets one), or connects through a "
+                              "local socket. The server was not asked.");
+    if (const QString desk = deskCertificateRefused(db, said); !desk.isEmpty())
+        return desk;
     if (says("certificate verify failed"))
         return QStringLiteral("the server's certificate is not one this desk's root certificate file vouches for (it "
                               "was signed by another authority, or has expired), so this desk did not trust the server.");

@@ -29,22 +29,27 @@ QString shownName(const QString& name)
     return Db::namesFile(name) ? QDir::toNativeSeparators(name) : Db::displayName(name);
 }
 
-bool sameLocation(const QString& a, const QString& b)
+// The location kept now is still the one the tab showed, as this desk opens it: the same database,
+// with the same settings every desk shares (another administrator's added sslmode is a change).
+bool stillShown(const QString& current, const QString& shown)
 {
-    return a.isEmpty() || b.isEmpty() ? a.isEmpty() && b.isEmpty() : Db::sameDatabase(a, b);
+    return current.isEmpty() || shown.isEmpty() ? current.isEmpty() && shown.isEmpty()
+                                                : Db::sameKeptName(DocumentsLocation::forThisDesk(current), shown);
 }
 
-enum class Recorded
+// What a store of the location did.
+struct Recorded
 {
-    Changed,
-    AlreadyStored
+    bool already = false; // the name was kept already, as it stands: nothing was written
+    QString kept;         // the name kept now
 };
 
 // Records the location over the database the administrator's tab showed (`shown`): the one row
 // rewritten, or added when the table has none, with its audit row. One administrator names at a
 // time: another waits for this transaction and then finds its name. Raises ChangedMeanwhile,
-// naming who named which database and when, where the location stored is no longer the one shown;
-// the name already stored is not written again.
+// naming who named which database and when, where the location stored is no longer the one shown.
+// A name that keeps nothing new (the same database, with the same settings every desk shares) is
+// not written again; one that differs only in those settings (an sslmode added) is a change.
 Recorded storeLocation(const Db::Transaction& tx, const QString& path, const QString& shown)
 {
     Db::lockForAdding(tx, kLocationTable);
@@ -52,21 +57,21 @@ Recorded storeLocation(const Db::Transaction& tx, const QString& path, const QSt
     const bool hasRow = q.next();
     const QString current = hasRow ? Db::textOf(q.value(0)) : QString();
     q.finish();
-    if (!sameLocation(current, shown)) {
+    if (!stillShown(current, shown)) {
         const QString by = Persistence::lastChangeBy(tx.db(), kLocationAudit, kLocation.columns(), {current});
         throw AppError(AppError::ChangedMeanwhile, QStringLiteral("DocumentsLocation.choose"),
                        QStringLiteral("The documents database was named \"%1\" by %2 after you opened this "
                                       "dialog, so nothing was stored. The Database tab now shows that name.")
                            .arg(shownName(current), by.isEmpty() ? QStringLiteral("another user") : by));
     }
-    if (hasRow && sameLocation(current, path))
-        return Recorded::AlreadyStored;
+    if (hasRow && !current.isEmpty() && Db::sameKeptName(current, path))
+        return {true, current};
     if (hasRow)
         Db::exec(tx, QStringLiteral("UPDATE AttachedDocDBLocation SET DocDBLocation = ?"), {path});
     else
         Db::exec(tx, QStringLiteral("INSERT INTO AttachedDocDBLocation (DocDBLocation) VALUES (?)"), {path});
     Persistence::writeAudits(tx.db(), kLocation, {{path}}, {hasRow ? Persistence::Update : Persistence::Insert});
-    return Recorded::Changed;
+    return {false, path};
 }
 
 QStringList missingColumns(const QSqlDatabase& db)
@@ -201,7 +206,7 @@ bool choose(const QString& path, const QString& shown)
         Prompter::show(Prompter::applicationTitle(), invalidMessage(path));
         return false;
     }
-    Recorded recorded = Recorded::Changed;
+    Recorded recorded;
     try {
         QSqlDatabase db = Global::getConnection();
         Db::Transaction tx(db, QStringLiteral("change where the documents are kept"));
@@ -213,12 +218,12 @@ bool choose(const QString& path, const QString& shown)
             Global::docDBPath = inUse();
         throw;
     }
-    Global::docDBPath = forThisDesk(stored);
+    Global::docDBPath = forThisDesk(recorded.kept);
     Global::isDocDBValid = true;
-    if (recorded == Recorded::AlreadyStored)
+    if (recorded.already)
         Prompter::show(Prompter::applicationTitle(),
                        QStringLiteral("\"%1\" is the documents database already; nothing was changed.")
-                           .arg(shownName(Global::docDBPath)),
+                           .arg(shownName(recorded.kept)),
                        Prompter::Buttons::Ok, Prompter::Icon::Information);
     return true;
 }

@@ -1,5 +1,9 @@
 #include "modregistry.h"
 
+#include "ownfiles.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <limits>
@@ -54,6 +58,20 @@ std::optional<Place> placeFor(const QString& location, const QString& key)
     return std::nullopt;
 }
 
+// The user's settings name the databases his desk logs in to: his alone, whatever the umask, as
+// the data folder is. A folder or file an older version left open to others is narrowed too.
+// An INI file is where the caller says, with his umask.
+void keepOwn(const QSettings& s)
+{
+    const QFileInfo file(s.fileName());
+    if (!file.absoluteDir().exists())
+        return; // nothing written yet: the write makes the folder first
+    OwnFiles::folder(file.absolutePath(), QStringLiteral("settings folder"));
+    QFile stored(file.absoluteFilePath());
+    if (stored.open(QIODevice::ReadOnly))
+        OwnFiles::claim(stored.handle());
+}
+
 qint32 syncStatus(QSettings& s)
 {
     s.sync();
@@ -63,6 +81,16 @@ qint32 syncStatus(QSettings& s)
     case QSettings::FormatError: return modRegistry::StatusInvalidData;
     }
     return modRegistry::StatusOk;
+}
+
+// Writes the user's settings: their folder made his alone before the first write makes it with
+// the umask's mode, the file after it.
+qint32 syncOwn(QSettings& s)
+{
+    OwnFiles::folder(QFileInfo(s.fileName()).absolutePath(), QStringLiteral("settings folder"));
+    const qint32 status = syncStatus(s);
+    keepOwn(s);
+    return status;
 }
 
 } // namespace
@@ -79,6 +107,8 @@ qint32 getSetting(const QString& location, const QString& key, const QString& va
     QSettings& s = *place->settings;
     if (s.status() != QSettings::NoError)
         return StatusInvalidData;
+    if (!place->isIni)
+        keepOwn(s);
     const QString t = type.toUpper();
     const QString entry = place->group + QLatin1Char('/') + valueName;
 
@@ -147,7 +177,7 @@ qint32 setSetting(const QString& location, const QString& key, const QString& va
         s.beginGroup(place->group);
         s.endGroup();
     }
-    return syncStatus(s);
+    return syncOwn(s);
 }
 
 } // namespace modRegistry

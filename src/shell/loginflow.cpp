@@ -234,7 +234,10 @@ void LoginFlow::checkDocumentsDatabase(const QString& shownPath)
     }
     // The path in the login window is only remembered; the main database names the documents
     // database that is used. A copied pair of files still names the original's, so say which.
-    if (!shownPath.trimmed().isEmpty() && !Db::sameDatabase(shownPath, Global::docDBPath))
+    // Compared as both names are kept, without what only this desk adds to open them (its role,
+    // certificates, service): the box may name the database through the desk's service.
+    if (!shownPath.trimmed().isEmpty() &&
+        !Db::sameDatabase(Db::keptName(shownPath.trimmed()), Db::keptName(Global::docDBPath)))
         Prompter::show(Prompter::applicationTitle(), otherDocumentsMessage(shownPath, Global::docDBPath),
                        Prompter::Buttons::Ok, Prompter::Icon::Information);
 }

@@ -12,13 +12,17 @@ namespace {
 // being used (a right not granted, a server that was down, another desk's administrator naming
 // another one) may have passed since it was last looked at, without a new login. A database that
 // is still not usable is refused with the gate's words, or with what keeps it from being looked at.
-bool documentsDatabaseNowValid()
+// What keeps this desk from looking at it (its role may not read it, its server refuses this
+// desk) leaves the way to another database open: *Change database* logs in elsewhere.
+bool gateLetsThrough(const QString& command)
 {
     if (Global::isLoggedIn) {
         try {
             if (DocumentsLocation::checkInUse() == DocumentsLocation::Verdict::Valid)
                 return true;
         } catch (const AppError& e) {
+            if (command == QStringLiteral("DB_LOCATION"))
+                return true;
             Prompter::show(Prompter::applicationTitle(), e.description(), Prompter::Buttons::Ok,
                            Prompter::Icon::Warning, e.details());
             return false;
@@ -82,7 +86,7 @@ bool NavigatorCommands::dispatch(const QString& address)
         return true;
     }
     // The gate holds words of no command too, as it holds every command but the administration one.
-    if (*command != QStringLiteral("APP_SETUP") && !Global::isDocDBValid && !documentsDatabaseNowValid())
+    if (*command != QStringLiteral("APP_SETUP") && !Global::isDocDBValid && !gateLetsThrough(*command))
         return true;
     const auto handler = m_handlers.constFind(*command);
     if (handler == m_handlers.constEnd()) {

@@ -7,6 +7,7 @@
 #include "recorders.h"
 #include "schema.h"
 #include "testdb.h"
+#include "tlsgreeter.h"
 #include "userstore.h"
 
 #include <QDir>
@@ -15,15 +16,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <QtEndian>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 class tst_Database : public QObject
 {
@@ -485,54 +481,48 @@ void tst_Database::storedDatesReadAlike()
 
 namespace {
 
-// A listener on this machine's loopback that says yes to a desk asking for TLS, and no more:
-// libpq reads the desk's own certificate files as TLS begins, before a server would say anything.
-class TlsGreeter
+// Certificates for TLS, made by the openssl program: a team's authority and another, the
+// listener's own, and a desk's key with a certificate of the team's authority that has expired
+// and one of the other authority.
+class Certificates
 {
 public:
-    TlsGreeter()
+    Certificates()
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_socket, 16) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            qFatal("no loopback port to listen on");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { answer(); });
+        for (const char* authority : {"team-ca", "other-ca"})
+            make({"req", "-x509", "-subj", "/CN=" + QString::fromLatin1(authority), "-days", "30", "-keyout",
+                  path(authority) + ".key", "-out", path(authority) + ".crt"});
+        make({"req", "-x509", "-subj", "/CN=127.0.0.1", "-days", "30", "-keyout", path("server.key"), "-out",
+              path("server.crt")});
+        make({"req", "-new", "-subj", "/CN=corvantis", "-keyout", path("desk.key"), "-out", path("desk.csr")});
+        // Issued a day ago for no days: expired.
+        issue("expired.crt", "team-ca", "-1", 1);
+        issue("foreign.crt", "other-ca", "30", 2);
+        QFile(path("desk.key")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    ~TlsGreeter()
-    {
-        ::shutdown(m_socket, SHUT_RDWR); // ends the wait for the next desk
-        m_thread.join();
-        ::close(m_socket);
-    }
-    int port() const { return m_port; }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private:
-    // Each desk's requests in turn: GSS encryption declined, TLS accepted; then whatever the desk
-    // sends is read until it hangs up.
-    void answer() const
+    // A new key on the way: EC keys are made at once.
+    void make(QStringList args) const
     {
-        for (int desk; (desk = ::accept(m_socket, nullptr, nullptr)) >= 0; ::close(desk)) {
-            unsigned char request[8];
-            while (::recv(desk, request, sizeof request, MSG_WAITALL) == sizeof request) {
-                const bool tls = qFromBigEndian<quint32>(request + 4) == 80877103;
-                const char answer = tls ? 'S' : 'N';
-                if (::send(desk, &answer, 1, MSG_NOSIGNAL) != 1 || tls)
-                    break;
-            }
-            char rest[256];
-            while (::recv(desk, rest, sizeof rest, 0) > 0) {
-            }
-        }
+        args << "-newkey" << "ec" << "-pkeyopt" << "ec_paramgen_curve:prime256v1" << "-nodes";
+        run(args);
+    }
+    void issue(const QString& name, const QString& authority, const QString& days, int serial) const
+    {
+        run({"x509", "-req", "-in", path("desk.csr"), "-CA", path(authority + ".crt"), "-CAkey", path(authority + ".key"),
+             "-set_serial", QString::number(serial), "-days", days, "-out", path(name)});
+    }
+    static void run(const QStringList& args)
+    {
+        QProcess openssl;
+        openssl.start("openssl", args);
+        if (!openssl.waitForFinished(-1) || openssl.exitCode() != 0)
+            qFatal("openssl %s: %s", qPrintable(args.join(' ')), openssl.readAllStandardError().constData());
     }
 
-    int m_socket = -1;
-    int m_port = 0;
-    std::thread m_thread;
+    QTemporaryDir m_dir;
 };
 
 } // namespace
@@ -570,6 +560,31 @@ void tst_Database::serverNamesRefused_data()
     QTest::newRow("certificate file without a certificate")
         << tls + "sslmode=require&sslcert=" + noCertificate
         << "this desk's certificate file \"" + noCertificate + "\" holds no certificate" << QByteArray();
+    // The desk's certificate as a server that asks for one refuses it: told as the desk's, naming the file.
+    static const Certificates certificates;
+    static const TlsGreeter server({certificates.path("server.crt"), certificates.path("server.key"),
+                                    certificates.path("team-ca.crt")});
+    const QString asked = QStringLiteral("postgresql://corvantis@127.0.0.1:%1/postgres?gssencmode=disable&sslmode=require&"
+                                         "sslkey=%2&sslcert=")
+                              .arg(server.port())
+                              .arg(certificates.path("desk.key"));
+    QTest::newRow("certificate expired") << asked + certificates.path("expired.crt")
+                                         << "the server did not accept this desk's certificate \"" +
+                                                certificates.path("expired.crt") + "\": it has expired"
+                                         << QByteArray();
+    QTest::newRow("certificate of another authority")
+        << asked + certificates.path("foreign.crt")
+        << "the server did not accept this desk's certificate \"" + certificates.path("foreign.crt") +
+               "\": it was not issued by an authority the server trusts"
+        << QByteArray();
+    const QString noFile = QDir::tempPath() + "/corvantis-no-such-desk.crt";
+    QTest::newRow("certificate file missing") << asked + noFile
+                                              << "this desk's certificate file \"" + noFile + "\" does not exist"
+                                              << QByteArray();
+    // An encryption the desk cannot make is the desk's setting, not the server's refusal.
+    QTest::newRow("GSS encryption without a ticket")
+        << QStringLiteral("postgresql://corvantis@127.0.0.1:%1/postgres?gssencmode=require").arg(greeter.port())
+        << "which this desk cannot make" << QByteArray();
     if (!TestDb::onServer())
         return;
     // The test server lets this role in only with its password.

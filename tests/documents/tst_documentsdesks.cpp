@@ -7,6 +7,7 @@
 #include "schema.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QTest>
 
@@ -92,29 +93,30 @@ void tst_DocumentsDesks::namesAsEachDeskOpensThem_data()
     QTest::addColumn<QString>("kept");   // as the main database keeps it
     QTest::addColumn<QString>("main");   // the main database as a desk logged in to it
     QTest::addColumn<QString>("opened"); // the documents database as that desk opens it
+    QTest::addColumn<QString>("environment"); // "PGSSLMODE=verify-full": the desk's environment sets it
     QTest::newRow("another person's desk") << "postgresql://ann@db.example:5433/docs" << "postgresql://db.example:5433/docs"
-                                           << "postgresql://bob@db.example/main" << "postgresql://bob@db.example:5433/docs";
+                                           << "postgresql://bob@db.example/main" << "postgresql://bob@db.example:5433/docs" << QString();
     QTest::newRow("role as a setting, kept settings stay")
         << "postgresql://db.example/docs?user=ann&sslmode=require" << "postgresql://db.example/docs?sslmode=require"
-        << "postgresql://db.example/main?user=bob" << "postgresql://bob@db.example/docs?sslmode=require";
+        << "postgresql://db.example/main?user=bob" << "postgresql://bob@db.example/docs?sslmode=require" << QString();
     QTest::newRow("desk with the default role") << "postgresql://ann@%2Frun%2Fpg/docs" << "postgresql://%2Frun%2Fpg/docs"
-                                                << "postgresql://%2Frun%2Fpg/main" << "postgresql://%2Frun%2Fpg/docs";
+                                                << "postgresql://%2Frun%2Fpg/main" << "postgresql://%2Frun%2Fpg/docs" << QString();
     QTest::newRow("role that needs quoting") << "postgresql://[::1]/docs" << "postgresql://[::1]/docs"
-                                             << "postgresql://o%40brien@[::1]/main" << "postgresql://o%40brien@[::1]/docs";
+                                             << "postgresql://o%40brien@[::1]/main" << "postgresql://o%40brien@[::1]/docs" << QString();
     // Kept by an older version with its setter's role: read as the desk's own.
     QTest::newRow("kept with a role") << "" << "postgresql://ann@db.example/docs" << "postgresql://bob@db.example/main"
-                                      << "postgresql://bob@db.example/docs";
+                                      << "postgresql://bob@db.example/docs" << QString();
     QTest::newRow("main database a file") << "" << "postgresql://ann@db.example/docs" << "/srv/books/main.db"
-                                          << "postgresql://ann@db.example/docs";
+                                          << "postgresql://ann@db.example/docs" << QString();
     QTest::newRow("documents database a file") << "/srv/books/docs.db" << "/srv/books/docs.db"
-                                               << "postgresql://bob@db.example/main" << "/srv/books/docs.db";
+                                               << "postgresql://bob@db.example/main" << "/srv/books/docs.db" << QString();
     // Files on one desk's machine are not another's: each desk brings its own.
     QTest::newRow("certificate files are the desk's own")
         << "postgresql://ann@db.example/docs?sslmode=verify-full&sslrootcert=/home/ann/root.crt&sslcert=/home/ann/"
            "ann.crt&sslkey=/home/ann/ann.key&sslcrl=/home/ann/crl.pem"
         << "postgresql://db.example/docs?sslmode=verify-full"
         << "postgresql://bob@db.example/main?sslmode=require&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key"
-        << "postgresql://bob@db.example/docs?sslmode=verify-full&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key";
+        << "postgresql://bob@db.example/docs?sslmode=verify-full&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key" << QString();
     // The documents connection asks no less than the desk's main connection: a name kept before
     // the server spoke TLS takes the desk's sslmode, with the desk's files to check the server by.
     QTest::newRow("kept without sslmode, the desk's stands")
@@ -122,22 +124,35 @@ void tst_DocumentsDesks::namesAsEachDeskOpensThem_data()
         << "postgresql://bob@db.example/main?sslmode=verify-full&sslrootcert=/home/bob/root.crt&sslcrl=/home/bob/"
            "crl.pem&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key"
         << "postgresql://bob@db.example/docs?sslmode=verify-full&sslrootcert=/home/bob/root.crt&sslcrl=/home/bob/"
-           "crl.pem&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key";
+           "crl.pem&sslcert=/home/bob/bob.crt&sslkey=/home/bob/bob.key" << QString();
     QTest::newRow("the stricter of each two stands")
         << "" << "postgresql://db.example/docs?gssencmode=prefer&sslmode=verify-full&application_name=docs"
         << "postgresql://bob@db.example/main?sslmode=require&gssencmode=require"
-        << "postgresql://bob@db.example/docs?gssencmode=require&sslmode=verify-full&application_name=docs";
+        << "postgresql://bob@db.example/docs?gssencmode=require&sslmode=verify-full&application_name=docs" << QString();
     QTest::newRow("a desk asking less than libpq's default adds nothing, one asking more its own")
         << "" << "postgresql://db.example/docs?sslmode=require"
         << "postgresql://bob@db.example/main?gssencmode=disable&sslmode=verify-ca"
-        << "postgresql://bob@db.example/docs?sslmode=verify-ca";
+        << "postgresql://bob@db.example/docs?sslmode=verify-ca" << QString();
     QTest::newRow("the desk's service gives its role") << "postgresql://db.example/docs?service=ann"
                                                        << "postgresql://db.example/docs"
                                                        << "postgresql:///main?service=team"
-                                                       << "postgresql://db.example/docs?service=team";
+                                                       << "postgresql://db.example/docs?service=team" << QString();
     QTest::newRow("a service that names the database stays")
         << "postgresql://ann@?service=docs" << "postgresql://?service=docs" << "postgresql://bob@db.example/main?service=team"
-        << "postgresql://bob@?service=docs";
+        << "postgresql://bob@?service=docs" << QString();
+    // What the desk's environment sets counts for a main name that gives none.
+    QTest::newRow("the desk's environment asks more than the kept name")
+        << "" << "postgresql://db.example/docs?sslmode=require" << "postgresql://bob@db.example/main"
+        << "postgresql://bob@db.example/docs?sslmode=verify-full" << "PGSSLMODE=verify-full";
+    QTest::newRow("the desk's GSS encryption asked")
+        << "" << "postgresql://db.example/docs?gssencmode=disable" << "postgresql://bob@db.example/main"
+        << "postgresql://bob@db.example/docs?gssencmode=require" << "PGGSSENCMODE=require";
+    QTest::newRow("the environment stands for both names alike")
+        << "" << "postgresql://db.example/docs" << "postgresql://bob@db.example/main"
+        << "postgresql://bob@db.example/docs" << "PGSSLMODE=verify-full";
+    QTest::newRow("the main name's own setting stands over the environment")
+        << "" << "postgresql://db.example/docs?sslmode=disable" << "postgresql://bob@db.example/main?sslmode=require"
+        << "postgresql://bob@db.example/docs?sslmode=require" << "PGSSLMODE=disable";
 }
 
 void tst_DocumentsDesks::namesAsEachDeskOpensThem()
@@ -146,6 +161,14 @@ void tst_DocumentsDesks::namesAsEachDeskOpensThem()
     QFETCH(QString, kept);
     QFETCH(QString, main);
     QFETCH(QString, opened);
+    QFETCH(QString, environment);
+    const QByteArray variable = environment.section(u'=', 0, 0).toLatin1();
+    if (!environment.isEmpty())
+        qputenv(variable.constData(), environment.section(u'=', 1).toLatin1());
+    const auto unset = qScopeGuard([&] {
+        if (!variable.isEmpty())
+            qunsetenv(variable.constData());
+    });
     if (!typed.isEmpty())
         QCOMPARE(Db::keptName(typed), kept);
     QCOMPARE(Db::withRoleOf(kept, main), opened);

@@ -1,7 +1,13 @@
 #include "modregistry.h"
 #include "recorders.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace modRegistry;
 
@@ -15,11 +21,19 @@ private Q_SLOTS:
     void booleans();
     void unknownLocation();
     void iniFile();
+    void keptForItsUserAlone_data();
+    void keptForItsUserAlone();
 };
 
 namespace {
 const QString kKey = QStringLiteral("Software\\Corvantis\\Database");
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
+} // namespace
 
 void tst_modRegistry::missingKeepsDefault()
 {
@@ -99,6 +113,44 @@ void tst_modRegistry::iniFile()
     QCOMPARE(getSetting(ini, "Section", "Name", "S", "", v), StatusOk);
     QCOMPARE(v.toString(), QStringLiteral("other"));
     QCOMPARE(setSetting(ini, "Section", "Count", "D", 9), StatusNoLocation);
+}
+
+void tst_modRegistry::keptForItsUserAlone_data()
+{
+    QTest::addColumn<bool>("written"); // a setting written, or only read
+    QTest::addColumn<bool>("leftOpen"); // an older version left the folder and file open to others
+    QTest::newRow("first setting written") << true << false;
+    QTest::newRow("left open, then written") << true << true;
+    QTest::newRow("left open, then read") << false << true;
+}
+
+// The settings name the databases the desk logs in to: no other local user may read or change
+// them, whatever the umask.
+void tst_modRegistry::keptForItsUserAlone()
+{
+    QFETCH(bool, written);
+    QFETCH(bool, leftOpen);
+    TestSeams seams;
+    const mode_t umaskBefore = ::umask(0);
+    const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
+    const QString file = QSettings(QStringLiteral("Corvantis"), QStringLiteral("Corvantis")).fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (leftOpen) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Database]\nPath=/data/books.db\n");
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+    }
+    QVariant v;
+    if (written)
+        QCOMPARE(setSetting("HKCU", kKey, "Path", "S", "/data/other.db"), StatusOk);
+    QCOMPARE(getSetting("HKCU", kKey, "Path", "S", "None", v), StatusOk);
+    QCOMPARE(v.toString(), written ? QStringLiteral("/data/other.db") : QStringLiteral("/data/books.db"));
+    QCOMPARE(modeOf(folder), 0700u);
+    QCOMPARE(modeOf(file), 0600u);
 }
 
 QTEST_GUILESS_MAIN(tst_modRegistry)

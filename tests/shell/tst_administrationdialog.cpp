@@ -76,6 +76,29 @@ void selectNumber(AdministrationDialog& d, const QString& number)
     QFAIL(qPrintable("no row " + number));
 }
 
+// A message box that takes the focus from the box the user was typing in, as a modal one does:
+// the box reports the end of its edit while the message is up.
+class FocusTakingPrompter final : public Prompter
+{
+public:
+    FocusTakingPrompter(PromptRecorder& recorder, QLineEdit* box) : m_recorder(recorder), m_box(box)
+    {
+        Prompter::install(this);
+    }
+    ~FocusTakingPrompter() override { Prompter::install(&m_recorder); }
+    Answer ask(const Message& message) override
+    {
+        if (!std::exchange(m_focusTaken, true)) // the focus leaves the box once
+            emit m_box->editingFinished();
+        return m_recorder.ask(message);
+    }
+
+private:
+    PromptRecorder& m_recorder;
+    QLineEdit* m_box;
+    bool m_focusTaken = false;
+};
+
 } // namespace
 
 void tst_AdministrationDialog::tabsOfEachDialog_data()
@@ -377,22 +400,29 @@ void tst_AdministrationDialog::typedDocumentsDatabase_data()
 {
     QTest::addColumn<QString>("typed"); // "docs": a new documents database ("relative": by a relative path); "main": the main one
     QTest::addColumn<QString>("told");  // what the message says, "" for none
-    QTest::addColumn<bool>("meanwhile"); // another administrator names other.db after this tab showed its name
-    QTest::newRow("documents database") << "docs" << "" << false;
+    QTest::addColumn<QString>("meanwhile"); // after this tab showed its name, another administrator names
+                                            // "other": other.db; "sslmode": the name stored with an sslmode
+    QTest::newRow("documents database") << "docs" << "" << QString();
     if (!TestDb::onServer()) // kept by its absolute path, whatever the working folder later
-        QTest::newRow("relative path") << "relative" << "" << false;
+        QTest::newRow("relative path") << "relative" << "" << QString();
     QTest::newRow("main database") << "main"
                                    << (TestDb::onServer() ? "\" you just named is not a valid Corvantis documents database"
                                                           : "\" you just selected is not a valid Corvantis documents database")
-                                   << false;
-    QTest::newRow("password in the name") << "postgresql://ann:secret@localhost/docs" << "a password may not be part of it" << false;
-    QTest::newRow("password as a setting") << "postgresql://localhost/docs?password=secret" << "a password may not be part of it" << false;
+                                   << QString();
+    QTest::newRow("password in the name") << "postgresql://ann:secret@localhost/docs" << "a password may not be part of it" << QString();
+    QTest::newRow("password as a setting") << "postgresql://localhost/docs?password=secret" << "a password may not be part of it" << QString();
     QTest::newRow("password smuggled into a setting")
-        << "postgresql://localhost/docs?sslmode=disable;password=secret" << "the value of the setting 'sslmode' may not" << false;
-    QTest::newRow("erased") << "" << "" << false;
-    QTest::newRow("the name stored") << "current" << "is the documents database already; nothing was changed." << false;
+        << "postgresql://localhost/docs?sslmode=disable;password=secret" << "the value of the setting 'sslmode' may not" << QString();
+    QTest::newRow("erased") << "" << "" << QString();
+    QTest::newRow("the name stored") << "current" << "is the documents database already; nothing was changed." << QString();
+    // Every desk asks of the documents connection what its kept name asks: that is a change.
+    if (TestDb::onServer())
+        QTest::newRow("sslmode added to the name stored") << "current?sslmode=require" << "" << QString();
     QTest::newRow("named by another administrator meanwhile")
-        << "docs" << "after you opened this dialog, so nothing was stored" << true;
+        << "docs" << "after you opened this dialog, so nothing was stored" << "other";
+    if (TestDb::onServer())
+        QTest::newRow("sslmode added by another administrator meanwhile")
+            << "docs" << "after you opened this dialog, so nothing was stored" << "sslmode";
 }
 
 // The box takes a typed name (a server database's has no file to browse to), tested as a picked
@@ -401,7 +431,7 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
 {
     QFETCH(QString, typed);
     QFETCH(QString, told);
-    QFETCH(bool, meanwhile);
+    QFETCH(QString, meanwhile);
     AdminSession s;
     const QString current = Global::docDBPath = s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString();
     QString kept = typed; // the name stored when the typed one is taken
@@ -409,31 +439,38 @@ void tst_AdministrationDialog::typedDocumentsDatabase()
         kept = TestDb::documents(s.seams.folder(), "typed.db");
     else if (typed == "main")
         kept = s.mainPath;
-    else if (typed == "current")
-        kept = current;
+    else if (typed.startsWith("current"))
+        kept = current + typed.mid(7);
     typed = typed == "relative" ? QDir::current().relativeFilePath(kept) : kept;
     const bool accepted = told.isEmpty() && !typed.isEmpty();
     ApplicationSetupDialog d;
-    const QString other = meanwhile ? TestDb::documents(s.seams.folder(), "other.db") : QString();
-    if (meanwhile) {
+    const QString other = meanwhile == "other"   ? TestDb::documents(s.seams.folder(), "other.db")
+                          : meanwhile == "sslmode" ? current + "?sslmode=require"
+                                                   : QString();
+    if (!other.isEmpty()) {
         DocumentsLocation::choose(other, current); // on another administrator's desk
         Global::docDBPath = current;               // this desk still has the one it showed
     }
-    const QString now = meanwhile ? other : current; // the name stored unless this desk's is taken
+    const QString now = other.isEmpty() ? current : DocumentsLocation::forThisDesk(Db::keptName(other)); // unless this desk's is taken
     auto* box = child<QLineEdit>(d, "txtAttachedDocDB");
     box->clear();
     QTest::keyClicks(box, typed);
-    QTest::keyClick(box, Qt::Key_Return);
+    {
+        const FocusTakingPrompter modal(s.seams.prompter, box); // one Enter, one message at most
+        QTest::keyClick(box, Qt::Key_Return);
+    }
 
     QCOMPARE(s.seams.prompter.messages.size(), told.isEmpty() ? 0 : 1);
     QVERIFY2(s.seams.prompter.lastText().contains(told), qPrintable(s.seams.prompter.lastText()));
+    if (told.contains("already")) // the name as it is kept
+        QCOMPARE(s.seams.prompter.lastText(), "\"" + Db::displayName(current) + "\" " + told);
     QVERIFY(!s.seams.prompter.lastText().contains("secret"));
-    if (meanwhile) // which database the other named
-        QVERIFY2(s.seams.prompter.lastText().contains("other"), qPrintable(s.seams.prompter.lastText()));
-    QCOMPARE(Global::docDBPath, accepted ? kept : now);
+    if (!other.isEmpty()) // which database the other named
+        QVERIFY2(s.seams.prompter.lastText().contains(Db::displayName(Db::keptName(other))), qPrintable(s.seams.prompter.lastText()));
+    QCOMPARE(Global::docDBPath, accepted ? DocumentsLocation::forThisDesk(Db::keptName(kept)) : now);
     QCOMPARE(s.value("SELECT DocDBLocation FROM AttachedDocDBLocation").toString(),
-             accepted ? Db::keptName(kept) : meanwhile ? Db::keptName(other) : current);
-    QCOMPARE(s.count("AttachedDocDBLocationAudit"), qint64(accepted) + qint64(meanwhile)); // a name stored, a row
+             accepted ? Db::keptName(kept) : !other.isEmpty() ? Db::keptName(other) : current);
+    QCOMPARE(s.count("AttachedDocDBLocationAudit"), qint64(accepted) + qint64(!other.isEmpty())); // a name stored, a row
     QCOMPARE(box->text(), QDir::toNativeSeparators(Global::docDBPath));
     QCOMPARE(d.result(), int(QDialog::Rejected)); // Enter in the box never saves and closes
 }

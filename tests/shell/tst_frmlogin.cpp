@@ -17,6 +17,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QUrl>
 #include <QTest>
 
 // The login window driven headless: fields by their names, buttons clicked, and what the
@@ -471,30 +473,42 @@ void tst_frmLogin::documentsPathShownAtLogin_data()
     QTest::addColumn<bool>("notice");
     QTest::newRow("a copy of the documents database") << "docs.db" << true;
     QTest::newRow("the used file through a link") << "link.db" << false;
+    QTest::newRow("the used database, the desk through its service") << "service" << false;
 }
 
 void tst_frmLogin::documentsPathShownAtLogin()
 {
     QFETCH(QString, shown);
     QFETCH(bool, notice);
-    if (TestDb::onServer() && !notice)
-        QSKIP("a link is a file's");
+    const bool service = shown == "service";
+    if (TestDb::onServer() != service && !notice)
+        QSKIP(service ? "a service names a server's database" : "a link is a file's");
     TestSeams seams;
-    const QString path = TestDb::copyOf(m_template, seams.folder(), "main.db");
-    if (notice)
+    QString path = TestDb::copyOf(m_template, seams.folder(), "main.db");
+    if (service) {
+        // The desk reaches the server through its own service file; the box names the database
+        // the main one keeps.
+        const QString server = qEnvironmentVariable("CORVANTIS_TEST_SERVER");
+        const QString socket = QUrl::fromPercentEncoding(server.section('@', 1).toUtf8());
+        qputenv("PGSERVICEFILE", TestDb::textFile(seams.folder(), "pg_service.conf",
+                                                  ("[desk]\nhost=" + socket + "\nuser=corvantis\n").toUtf8()).toUtf8());
+        path = "postgresql:///" + path.section('/', -1) + "?service=desk";
+        shown = m_docs;
+    } else if (notice)
         shown = TestDb::copyOf(m_docs, seams.folder(), shown);
     else
         QVERIFY(QFile::link(m_docs, shown = seams.path(shown)));
+    const auto noService = qScopeGuard([] { qunsetenv("PGSERVICEFILE"); });
     LoginWindow w;
     w.fill(path, "admin", "admin", shown);
     w.ok();
     QCOMPARE(seams.prompter.texts(), notice ? QStringList{LoginFlow::otherDocumentsMessage(shown, m_docs)} : QStringList{});
-    if (TestDb::onServer()) // named, not selected
+    if (TestDb::onServer() && notice) // named, not selected
         QCOMPARE(seams.prompter.texts().first(),
                  "This main database keeps its attached documents in the Documents database \"" + m_docs + "\", not in \"" +
                      shown + "\" shown in the login window. Attachments will be read from and written to \"" + m_docs +
                      "\". To keep them in another database, name it in the Administration dialog.");
-    QCOMPARE(Global::docDBPath, m_docs); // the main database's choice holds
+    QCOMPARE(Global::docDBPath, service ? Db::withRoleOf(Db::keptName(m_docs), path) : m_docs); // the main database's choice holds
     QVERIFY(Global::isDocDBValid && !w.loggedInPath.isEmpty());
 }
 

@@ -261,6 +261,14 @@ void tst_Navigator::gate_data()
     QTest::newRow("its server not reached")
         << "PREPARE_REC" << true << "postgresql://corvantis@%2Fno-such-folder/docs"
         << "Could not connect to the database docs on /no-such-folder: the server cannot be reached";
+    // What keeps this desk from its documents leaves the way to another database open.
+    QTest::newRow("its server not reached: another database")
+        << "DB_LOCATION" << true << "postgresql://corvantis@%2Fno-such-folder/docs" << "";
+    if (TestDb::onServer()) {
+        QTest::newRow("no rights there") << "PREPARE_REC" << true << "no rights"
+                                         << "The database role 'corvantis_gate' may not read the documents database";
+        QTest::newRow("no rights there: another database") << "DB_LOCATION" << true << "no rights" << "";
+    }
     // Before a login nothing runs, the way to the documents database neither.
     for (const char* word : {"APP_SETUP", "DB_LOCATION", "EXIT_PROGRAM"})
         QTest::newRow(qPrintable(QStringLiteral("before a login: ") + word))
@@ -278,9 +286,15 @@ void tst_Navigator::gate()
         // Logged in to a main database that names this documents database now.
         Global::mainDatabasePath = TestDb::emptyMain(seams.folder());
         TestDb::setDocumentsLocation(Global::mainDatabasePath,
-                                     documents == "documents" ? TestDb::documents(seams.folder())
-                                     : documents == "main"    ? Global::mainDatabasePath
-                                                              : documents);
+                                     documents == "documents" || documents == "no rights" ? TestDb::documents(seams.folder())
+                                     : documents == "main"                                ? Global::mainDatabasePath
+                                                                                          : documents);
+        if (documents == "no rights") {
+            // A role of its own that may use the main database only.
+            TestDb::loginRole("corvantis_gate");
+            Db::exec(Db::open(Global::mainDatabasePath), "GRANT SELECT ON ALL TABLES IN SCHEMA public TO corvantis_gate");
+            Global::mainDatabasePath = TestDb::serverName(Global::mainDatabasePath.section('/', -1), "corvantis_gate");
+        }
         Global::isLoggedIn = true;
     }
     Global::isDocDBValid = false;
@@ -297,7 +311,7 @@ void tst_Navigator::gate()
     } else if (said.isEmpty()) {
         QCOMPARE(ranCommands(), QStringList{word});
         QVERIFY(seams.prompter.messages.isEmpty());
-        QVERIFY(Global::isDocDBValid);
+        QCOMPARE(Global::isDocDBValid, documents == "documents");
     } else if (word == "APP_SETUP") {
         QCOMPARE(ranCommands(), QStringList{word}); // the way to a valid documents database
         QVERIFY(seams.prompter.messages.isEmpty());

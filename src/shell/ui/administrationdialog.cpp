@@ -423,11 +423,19 @@ void AdministrationDialog::chooseTypedDocumentsDatabase(bool entered)
 
 void AdministrationDialog::nameDocumentsDatabase(const QString& name)
 {
+    if (m_namingDocuments)
+        return;
     struct ShowInUse
     {
         QLineEdit* box;
-        ~ShowInUse() { box->setText(QDir::toNativeSeparators(Global::docDBPath)); }
-    } show{m_txtAttachedDocDB};
+        bool& naming;
+        ~ShowInUse()
+        {
+            box->setText(QDir::toNativeSeparators(Global::docDBPath));
+            naming = false;
+        }
+    } show{m_txtAttachedDocDB, m_namingDocuments};
+    m_namingDocuments = true;
     DocumentsLocation::choose(name, Global::docDBPath);
 }
 

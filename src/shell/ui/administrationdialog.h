@@ -63,7 +63,8 @@ private:
     // `entered`: Enter was pressed, which names even the database shown (leaving the box does not).
     void chooseTypedDocumentsDatabase(bool entered);
     // Makes the database the documents database over the one the box showed; the box then shows
-    // the one in use, after a refusal the one now stored.
+    // the one in use, after a refusal the one now stored. One name at a time: the end of the edit
+    // that a message box's taking the focus reports meanwhile names nothing.
     void nameDocumentsDatabase(const QString& name);
     void upgradeDatabase();
     void saveAndExit();
@@ -83,6 +84,7 @@ private:
     QPushButton* m_cmdBrowser1;
     QPushButton* m_cmdMaintainDB;
     QLabel* m_lblMainDBMsg;
+    bool m_namingDocuments = false;
 };
 
 // "Administration": the company, the users and the documents database.
