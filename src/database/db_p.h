@@ -103,6 +103,14 @@ public:
     // the same database waits until this transaction ends, then finds the step done. An SQLite
     // write transaction holds the whole file already: nothing.
     virtual void holdOffOtherUpgraders(const QSqlDatabase& db) const = 0;
+    // Around all the steps of one upgrade of the database, outside their transactions: another
+    // upgrader waits for the last of them, not only for the step under way, and then finds them all
+    // made. letOtherUpgradersOn never raises. SQLite's writer takes the file at once again: nothing.
+    virtual void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db) const = 0;
+    virtual void letOtherUpgradersOn(const QSqlDatabase& db) const = 0;
+    // The roles other than the session's that own tables of the database: only the owner of them
+    // all changes them. A file has no roles: none.
+    virtual QStringList tableOwnersBesidesSession(const QSqlDatabase& db) const = 0;
     // An ORDER BY key that gives the rows of an audit table without a number of its own in the
     // order they were written.
     virtual QString writtenOrder() const = 0;
@@ -134,6 +142,8 @@ void checkCreatable(const QString& path);
 // (another path to the file, another spelling of the server or its socket folder, another role).
 // With `replaceFiles` a file that exists is no refusal (it is made anew).
 void checkCreatablePair(const QString& main, const QString& documents, bool replaceFiles = false);
+// Raises AppError when the two names name one database (see checkCreatablePair).
+void checkTwoDatabases(const QString& main, const QString& documents);
 // Runs a writing statement unlikely to run again as it stands (a batch of rows whose number
 // varies): prepared for this run only, not kept with the connection's statements.
 QSqlQuery execOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});

@@ -6,6 +6,7 @@
 #include "db_p.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 
 namespace {
@@ -66,6 +67,28 @@ QString sequenceOf(const QSqlDatabase& db, const QString& table)
                        "table_schema = current_schema() AND table_name = lower(?) AND is_identity = 'YES'"),
         {table});
     return Db::textOf(sequence);
+}
+
+// A word as a shell takes it whole: quoted where it holds more than letters, digits and the
+// punctuation of names, hosts and folders.
+QString shellWord(const QString& word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// The options with which dropdb and createdb reach the server and role the connection reaches.
+QString clientOptions(const QSqlDatabase& db)
+{
+    QStringList options;
+    if (!db.hostName().isEmpty())
+        options << QStringLiteral("-h ") + shellWord(db.hostName());
+    if (db.port() > 0)
+        options << QStringLiteral("-p ") + QString::number(db.port());
+    options << QStringLiteral("-U ") + shellWord(Db::role(db));
+    return options.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -147,13 +170,13 @@ QString encodingRefusal(const QSqlDatabase& db, const QString& name)
         return {};
     QSqlQuery q = Db::exec(db, QStringLiteral("SELECT datname, pg_get_userbyid(datdba) FROM pg_database "
                                               "WHERE datname = current_database()"));
-    const QString database = q.next() ? q.value(0).toString() : QString();
-    const QString owner = q.value(1).toString();
+    const QString database = q.next() ? shellWord(q.value(0).toString()) : QString();
+    const QString owner = shellWord(q.value(1).toString());
     return QStringLiteral("The database '%1' keeps its text as %2, not as UTF-8, which this system "
-                          "needs; nothing was made. Make it again in UTF-8 while it is empty: dropdb %3, "
-                          "then createdb --encoding=UTF8 --locale=C.UTF-8 --template=template0 "
+                          "needs; nothing was made. Make it again in UTF-8 while it is empty: dropdb %5 %3, "
+                          "then createdb %5 --encoding=UTF8 --locale=C.UTF-8 --template=template0 "
                           "--owner=%4 %3.")
-        .arg(Db::displayName(name), encoding, database, owner);
+        .arg(Db::displayName(name), encoding, database, owner, clientOptions(db));
 }
 
 bool tableExists(const QSqlDatabase& db, const QString& table)
@@ -212,6 +235,36 @@ void holdOffOtherUpgraders(const QSqlDatabase& db)
     // it changes) waits minutes, not seconds.
     Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '300s', true), "
                                 "pg_advisory_xact_lock(hashtext('corvantis: upgrading the tables'))"));
+}
+
+void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db)
+{
+    Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '300s', false), "
+                                "pg_advisory_lock(hashtext('corvantis: upgrading the tables'))"));
+    Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '%1', false)").arg(Db::BusyTimeoutMs));
+}
+
+void letOtherUpgradersOn(const QSqlDatabase& db)
+{
+    // A session that ended let go of its locks with it; a new one holds none.
+    if (!db.isOpen())
+        return;
+    try {
+        Db::exec(db, QStringLiteral("SELECT pg_advisory_unlock(hashtext('corvantis: upgrading the tables'))"));
+    } catch (const AppError&) {
+    }
+}
+
+QStringList tableOwnersBesidesSession(const QSqlDatabase& db)
+{
+    QStringList owners;
+    QSqlQuery q = Db::exec(db, QStringLiteral("SELECT DISTINCT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c "
+                                              "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+                                              "n.nspname = current_schema() AND c.relkind IN ('r', 'p') AND "
+                                              "pg_get_userbyid(c.relowner) <> current_user ORDER BY 1"));
+    while (q.next())
+        owners << q.value(0).toString();
+    return owners;
 }
 
 void copyRights(const QSqlDatabase& db, const QString& from, const QString& to)

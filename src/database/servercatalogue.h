@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 namespace ServerCatalogue {
 
@@ -31,6 +32,12 @@ void continueKeys(const QSqlDatabase& db);
 void holdOffOtherMakers(const QSqlDatabase& db);
 // Until the transaction ends, anyone else upgrading the database waits.
 void holdOffOtherUpgraders(const QSqlDatabase& db);
+// The same for all the steps of one upgrade, outside their transactions, until letOtherUpgradersOn
+// (which never raises).
+void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db);
+void letOtherUpgradersOn(const QSqlDatabase& db);
+// The roles besides the session's that own tables in the database's schema.
+QStringList tableOwnersBesidesSession(const QSqlDatabase& db);
 // Gives table `to` the rights roles hold on table `from` (see Db::Engine::copyRights).
 void copyRights(const QSqlDatabase& db, const QString& from, const QString& to);
 

@@ -343,6 +343,15 @@ public:
     }
 
     void holdOffOtherUpgraders(const QSqlDatabase& db) const override { ServerCatalogue::holdOffOtherUpgraders(db); }
+    void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db) const override
+    {
+        ServerCatalogue::holdOffOtherUpgradersUntilDone(db);
+    }
+    void letOtherUpgradersOn(const QSqlDatabase& db) const override { ServerCatalogue::letOtherUpgradersOn(db); }
+    QStringList tableOwnersBesidesSession(const QSqlDatabase& db) const override
+    {
+        return ServerCatalogue::tableOwnersBesidesSession(db);
+    }
 
     // A row's place on disk is no order: the time it was written, and only within one second the
     // place (audit rows are never updated, so each stays where it was inserted).

@@ -223,6 +223,9 @@ public:
     QString sharingRows() const override { return {}; }
     QString lockForAdding(const QString&) const override { return {}; }
     void holdOffOtherUpgraders(const QSqlDatabase&) const override {}
+    void holdOffOtherUpgradersUntilDone(const QSqlDatabase&) const override {}
+    void letOtherUpgradersOn(const QSqlDatabase&) const override {}
+    QStringList tableOwnersBesidesSession(const QSqlDatabase&) const override { return {}; }
     // Rows without a key of their own are numbered as they are inserted, and audit rows are never
     // deleted: the rowid is the order they were written in.
     QString writtenOrder() const override { return QStringLiteral("rowid"); }
