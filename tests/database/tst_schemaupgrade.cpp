@@ -157,6 +157,7 @@ private Q_SLOTS:
     void failedStepLeavesTheDatabaseAsItWas();
     void refusedBeforeEitherIsWritten_data();
     void refusedBeforeEitherIsWritten();
+    void serverGoneToldInTheToolsWords();
     void rightsFollowTheTables();
     void upgradersAtOnceMakeOneUpgrade();
 };
@@ -401,6 +402,36 @@ void tst_SchemaUpgrade::refusedBeforeEitherIsWritten()
                                             "schemaname = 'public'")
                      .toString(),
                  QString("upgrade_owner"));
+}
+
+// The server ends the tool's session in the middle of a step (while it waits for another user's
+// lock): it says so in its own words only, none of the driver's and no promise of a next command.
+void tst_SchemaUpgrade::serverGoneToldInTheToolsWords()
+{
+    if (!TestDb::onServer())
+        QSKIP("a file does not go away");
+    TestSeams seams;
+    const Pair pair = earlier(seams.folder(), 1, 1, 1);
+    QSqlDatabase other = Db::open(pair.main, "another user");
+    Db::Transaction tx(other);
+    Db::exec(other, "LOCK TABLE GLAccountAudit IN ACCESS EXCLUSIVE MODE");
+    QProcess tool;
+    tool.start(QStringLiteral(CORVANTIS_MAKEDB), {"--upgrade", pair.main, pair.docs});
+    QVERIFY(tool.waitForStarted());
+    QVariant waiting;
+    for (int round = 0; round < 6000 && waiting.isNull() && tool.state() == QProcess::Running; ++round) {
+        waiting = Db::scalar(other, "SELECT min(pid) FROM pg_locks WHERE locktype = 'relation' AND NOT granted AND "
+                                    "database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+        QTest::qWait(20);
+    }
+    QVERIFY(!waiting.isNull());
+    Db::exec(other, "SELECT pg_terminate_backend(?)", {waiting});
+    QVERIFY(tool.waitForFinished(120000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == 1 && out.contains("The connection to the database server was lost") &&
+                 !out.contains("next command") && out.count('\n') == 1,
+             qPrintable(out));
+    QCOMPARE(versionOf(pair.main, Kind::Main), 1);
 }
 
 // A team's roles hold their rights through groups granted on every table (the README's step 3):
