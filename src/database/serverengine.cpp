@@ -11,6 +11,8 @@
 
 namespace {
 
+namespace Catalogue = ServerCatalogue;
+
 // The SQLSTATE of the error: a lock not granted within lock_timeout (busy), a unique key that
 // refused a row, a serialization failure or deadlock (the transaction lost to another one; it is
 // worth running again), or a connection that is gone.
@@ -128,13 +130,13 @@ public:
     void checkCreatable(const QString& name, bool) const override
     {
         QSqlDatabase db = Db::open(name);
-        if (ServerCatalogue::tableCount(db) > 0) {
+        if (Catalogue::tableCount(db) > 0) {
             db = QSqlDatabase();
             Db::close(name);
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
                            QStringLiteral("'%1' already holds tables.").arg(Db::displayName(name)));
         }
-        const QString notUtf8 = ServerCatalogue::encodingRefusal(db, name);
+        const QString notUtf8 = Catalogue::encodingRefusal(db, name);
         if (!notUtf8.isEmpty()) {
             db = QSqlDatabase();
             Db::close(name);
@@ -169,7 +171,7 @@ public:
         // Whether two names are one is never left to it: SameName decides that in the program.
         // Two makers at once would both find it missing: the second waits for the first.
         Db::Transaction tx(db);
-        ServerCatalogue::holdOffOtherMakers(db);
+        Catalogue::holdOffOtherMakers(db);
         Db::exec(db, QStringLiteral("CREATE COLLATION IF NOT EXISTS nocase "
                                     "(provider = icu, locale = 'und-u-ks-level2', deterministic = false)"));
         tx.commit();
@@ -180,8 +182,8 @@ public:
     // second of two makers waits for the first to finish, then finds its tables and is refused.
     void claimNew(const QSqlDatabase& db, const QString& name) const override
     {
-        ServerCatalogue::holdOffOtherMakers(db);
-        if (ServerCatalogue::tableCount(db) > 0)
+        Catalogue::holdOffOtherMakers(db);
+        if (Catalogue::tableCount(db) > 0)
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
                            QStringLiteral("'%1' already holds tables: they were made meanwhile.")
                                .arg(Db::displayName(name)));
@@ -214,7 +216,7 @@ public:
 
     bool connectionLost(const QSqlDatabase& db) const override { return gone(db); }
 
-    void forgetCatalogue(const QSqlDatabase& db) const override { ServerCatalogue::forget(db); }
+    void forgetCatalogue(const QSqlDatabase& db) const override { Catalogue::forget(db); }
 
     QStringList files(const QString&) const override { return {}; }
     QString file(const QSqlDatabase&) const override { return {}; }
@@ -265,7 +267,7 @@ public:
     // A number takes no collation here, and compares exactly anyway.
     QString exactCollation(const QSqlDatabase& db, const QString& table, const QString& column) const override
     {
-        return ServerCatalogue::columnType(db, table, column) == QStringLiteral("text") ? exactCollation() : QString();
+        return Catalogue::columnType(db, table, column) == QStringLiteral("text") ? exactCollation() : QString();
     }
 
     // A key-share lock conflicts with a delete (and a change of the key), not with another store's
@@ -310,7 +312,7 @@ public:
     // A bare parameter in a VALUES list is typed as text: the first row casts it to its column's type.
     QString firstValuesParameter(const QSqlDatabase& db, const QString& table, const QString& column) const override
     {
-        const QString type = ServerCatalogue::columnType(db, table, column);
+        const QString type = Catalogue::columnType(db, table, column);
         if (type.isEmpty())
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.valuesRows"),
                            QStringLiteral("The table %1 has no column %2.").arg(table, column));
@@ -321,7 +323,7 @@ public:
     // looked up once per table (an empty name: the table numbers no key).
     qint64 insertReturningId(const QSqlDatabase& db, const QString& insert, const QVariantList& values) const override
     {
-        const QString column = ServerCatalogue::numberedColumn(db, insert.section(QLatin1Char(' '), 2, 2));
+        const QString column = Catalogue::numberedColumn(db, insert.section(QLatin1Char(' '), 2, 2));
         if (column.isEmpty()) {
             Db::exec(db, insert, values);
             return 0;
@@ -330,27 +332,18 @@ public:
         return q.next() ? q.value(0).toLongLong() : 0;
     }
 
-    void continueKeys(const QSqlDatabase& db) const override { ServerCatalogue::continueKeys(db); }
+    void continueKeys(const QSqlDatabase& db) const override { Catalogue::continueKeys(db); }
 
-    bool tableExists(const QSqlDatabase& db, const QString& table) const override
-    {
-        return ServerCatalogue::tableExists(db, table);
-    }
+    bool tableExists(const QSqlDatabase& db, const QString& t) const override { return Catalogue::tableExists(db, t); }
 
-    QSqlQuery columnNames(const QSqlDatabase& db, const QString& table) const override
-    {
-        return ServerCatalogue::columnNames(db, table);
-    }
+    QSqlQuery columnNames(const QSqlDatabase& db, const QString& t) const override { return Catalogue::columnNames(db, t); }
 
-    void holdOffOtherUpgraders(const QSqlDatabase& db) const override { ServerCatalogue::holdOffOtherUpgraders(db); }
-    void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db) const override
-    {
-        ServerCatalogue::holdOffOtherUpgradersUntilDone(db);
-    }
-    void letOtherUpgradersOn(const QSqlDatabase& db) const override { ServerCatalogue::letOtherUpgradersOn(db); }
+    void holdOffOtherUpgraders(const QSqlDatabase& db) const override { Catalogue::holdOffOtherUpgraders(db); }
+    void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db) const override { Catalogue::holdOffOtherUpgradersUntilDone(db); }
+    void letOtherUpgradersOn(const QSqlDatabase& db) const override { Catalogue::letOtherUpgradersOn(db); }
     QStringList tableOwnersBesidesSession(const QSqlDatabase& db) const override
     {
-        return ServerCatalogue::tableOwnersBesidesSession(db);
+        return Catalogue::tableOwnersBesidesSession(db);
     }
 
     // A row's place on disk is no order: the time it was written, and only within one second the
@@ -359,13 +352,10 @@ public:
 
     void copyRights(const QSqlDatabase& db, const QString& from, const QString& to) const override
     {
-        ServerCatalogue::copyRights(db, from, to);
+        Catalogue::copyRights(db, from, to);
     }
 
-    bool mayNotRead(const QSqlDatabase& db, const QString& table) const override
-    {
-        return ServerCatalogue::mayNotRead(db, table);
-    }
+    bool mayNotRead(const QSqlDatabase& db, const QString& t) const override { return Catalogue::mayNotRead(db, t); }
 
     QString role(const QSqlDatabase& db) const override
     {

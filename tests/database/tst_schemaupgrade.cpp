@@ -492,10 +492,12 @@ void tst_SchemaUpgrade::upgradersAtOnceMakeOneUpgrade()
             QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0, qPrintable(out));
             said += out;
         }
-        // Each step ran once, and one run made all the steps of each database: the others found them
-        // made (before they waited, or after).
+        // Each step ran once. On a server one run makes all the steps of each database, and the
+        // others, waiting for the last of them, find them made; a file's writer may lose the file to
+        // another between two steps.
         QCOMPARE(said.count("from schema version 1 to"), 2);
-        QVERIFY2(said.count("brought up to date from") == 2, qPrintable(said));
+        if (TestDb::onServer())
+            QVERIFY2(said.count("brought up to date from") == 2, qPrintable(said));
         QCOMPARE(contents(pair.main, true), before);
         QSqlDatabase db = Db::open(pair.main);
         QCOMPARE(Db::scalar(db, "SELECT count(*) FROM SchemaVersion").toInt(), 1);
