@@ -15,8 +15,9 @@
 //       whose password is read from the first line of standard input (it may not be empty, or
 //       blanks and invisible characters only);
 //   corvantis-makedb --upgrade MAIN DOCUMENTS
-//       brings a main and a documents database of an earlier version up to date (run by the
-//       owner of server databases: the roles of a team may not change the tables).
+//       brings a main and a documents database of an earlier version up to date, saying of each
+//       what was done as it is done; neither is written unless both can be (run by the owner of
+//       server databases' tables: no other role may change them).
 // No form removes an existing file or database; a making form with names refuses one.
 #include "apperror.h"
 #include "schema.h"
@@ -38,6 +39,12 @@ int usage()
     return 2;
 }
 
+void dropDriverWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -50,8 +57,12 @@ int main(int argc, char* argv[])
             return 0;
         }
         if (args.size() == 3 && args.at(0) == QStringLiteral("--upgrade")) {
-            for (const QString& line : SchemaUpgrade::upgradeDatabases(args.at(1), args.at(2)))
+            // The tool's own words only: not what the database driver writes of a session it lost.
+            qInstallMessageHandler(dropDriverWarnings);
+            SchemaUpgrade::upgradeDatabases(args.at(1), args.at(2), [](const QString& line) {
                 std::printf("%s\n", qPrintable(line));
+                std::fflush(stdout);
+            });
             return 0;
         }
         if (args.size() == 4 && args.at(0) == QStringLiteral("--empty")) {

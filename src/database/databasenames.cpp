@@ -188,6 +188,12 @@ bool databaseExists(const QString& name)
     return isServerName(name) || (!name.isEmpty() && QFileInfo(name).isFile());
 }
 
+bool mayBeWritten(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
 QStringList filesOf(const QString& name)
 {
     return Engine::named(name).files(name);

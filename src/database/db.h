@@ -112,6 +112,8 @@ bool mayNameDatabase(const QString& name);
 // True for an existing database file (a file, not a folder), and for any server database's name:
 // whether the server has that database is for the server to say when it is opened.
 bool databaseExists(const QString& name);
+// True when the file and its folder may be written (a database's journal goes there).
+bool mayBeWritten(const QString& path);
 // The files of the database named on this machine: a database file's own and those kept beside it
 // while it is in use; none for a server database.
 QStringList filesOf(const QString& name);

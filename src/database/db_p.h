@@ -105,6 +105,14 @@ public:
     // Outside any transaction, once steps have landed: gives back the space the steps freed (a table
     // made anew leaves its earlier pages behind), the database whole at every moment.
     virtual void giveBackFreedSpace(const QSqlDatabase& db) const = 0;
+    // Around all the steps of one upgrade of the database, outside their transactions: another
+    // upgrader waits for the last of them, not only for the step under way, and then finds them all
+    // made. letOtherUpgradersOn never raises. SQLite's writer takes the file at once again: nothing.
+    virtual void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db) const = 0;
+    virtual void letOtherUpgradersOn(const QSqlDatabase& db) const = 0;
+    // The roles other than the session's that own tables of the database: only the owner of them
+    // all changes them. A file has no roles: none.
+    virtual QStringList tableOwnersBesidesSession(const QSqlDatabase& db) const = 0;
     // An ORDER BY key that gives the rows of an audit table without a number of its own in the
     // order they were written.
     virtual QString writtenOrder() const = 0;
@@ -135,6 +143,8 @@ void checkCreatable(const QString& path);
 // is written unless both can, and they must be two databases, not one reached by two names
 // (another path to the file, another spelling of the server or its socket folder, another role).
 void checkCreatablePair(const QString& main, const QString& documents);
+// Raises AppError when the two names name one database (see checkCreatablePair).
+void checkTwoDatabases(const QString& main, const QString& documents);
 // Runs a writing statement unlikely to run again as it stands (a batch of rows whose number
 // varies): prepared for this run only, not kept with the connection's statements.
 QSqlQuery execOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});

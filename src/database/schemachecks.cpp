@@ -43,6 +43,13 @@ void checkCreatablePair(const QString& main, const QString& documents)
     const Engine& documentsEngine = Engine::named(documents);
     mainEngine.checkCreatable(main);
     documentsEngine.checkCreatable(documents);
+    checkTwoDatabases(main, documents);
+}
+
+void checkTwoDatabases(const QString& main, const QString& documents)
+{
+    const Engine& mainEngine = Engine::named(main);
+    const Engine& documentsEngine = Engine::named(documents);
     if (&mainEngine == &documentsEngine && mainEngine.place(main) == documentsEngine.place(documents))
         throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
                        QStringLiteral("'%1' and '%2' name one database: the main and the documents database must be two.")

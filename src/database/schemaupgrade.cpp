@@ -7,6 +7,7 @@
 #include "db_p.h"
 #include "schema.h"
 
+#include <QDir>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <utility>
@@ -160,6 +161,44 @@ void recordVersion(const Db::Transaction& tx, SchemaUpgrade::Kind kind, int vers
     Db::exec(tx, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"), {version});
 }
 
+// Raises AppError unless this program may bring a database at version `at` up to date: a version of
+// it made the database, not a later one, and the session's role owns every table there (a role
+// that does not would own the tables the steps make, and keep rights over the audit that no user
+// of the program may have).
+void refuseUnlessUpgradable(const QSqlDatabase& db, SchemaUpgrade::Kind kind, int at)
+{
+    const int current = SchemaUpgrade::currentVersion(kind);
+    if (at == 0)
+        throw AppError(AppError::DatabaseError, kSource,
+                       kind == SchemaUpgrade::Kind::Main
+                           ? QStringLiteral("The database is not a Corvantis main database, so it cannot be brought up to date.")
+                           : QStringLiteral("The database is not a Corvantis documents database, so it cannot be brought up "
+                                            "to date."));
+    if (at > current)
+        throw AppError(AppError::DatabaseError, kSource,
+                       QStringLiteral("The database was made by a later version of Corvantis (its schema version is %1, "
+                                      "this version works with %2). Open it with that version.")
+                           .arg(at)
+                           .arg(current));
+    const QStringList owners = Db::engineOf(db).tableOwnersBesidesSession(db);
+    if (!owners.isEmpty())
+        throw AppError(AppError::NotPermitted, kSource,
+                       QStringLiteral("The tables of the database belong to the role '%1', not to '%2', and only their "
+                                      "owner brings them up to date. Run the upgrade as '%1'.")
+                           .arg(owners.join(QStringLiteral("', '")), Db::role(db)));
+}
+
+// Raises AppError, having opened neither, unless the file named and its folder may be written
+// (its journal goes there); a server database passes.
+void refuseUnlessWritable(const QString& name)
+{
+    if (Db::namesFile(name) && Db::databaseExists(name) && !Db::mayBeWritten(name))
+        throw AppError(AppError::NotPermitted, kSource,
+                       QStringLiteral("The file \"%1\" may not be written, so it was left as it was. Run the upgrade as a "
+                                      "user who may write the file and its folder.")
+                           .arg(QDir::toNativeSeparators(name)));
+}
+
 } // namespace
 
 namespace SchemaUpgrade {
@@ -200,33 +239,30 @@ bool isEarlier(const QSqlDatabase& db, Kind kind)
 Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record)
 {
     const Db::Engine& engine = Db::engineOf(db);
-    // What was read of the tables before, or in a step taken back, is read again.
-    struct ForgetCatalogue
+    // Another upgrader waits for all the steps of this one. What was read of the tables before, or
+    // in a step taken back, is read again.
+    engine.holdOffOtherUpgradersUntilDone(db);
+    struct AfterUpgrade
     {
         const Db::Engine& engine;
         const QSqlDatabase& db;
-        ~ForgetCatalogue() { engine.forgetCatalogue(db); }
-    } forget{engine, db};
+        ~AfterUpgrade()
+        {
+            engine.letOtherUpgradersOn(db);
+            engine.forgetCatalogue(db);
+        }
+    } after{engine, db};
     Outcome outcome;
     const int current = currentVersion(kind);
     for (bool first = true;; first = false) {
         Db::Transaction tx(db, QStringLiteral("bring the database up to date"));
         engine.holdOffOtherUpgraders(db);
         const int at = versionOf(db, kind);
-        if (first)
+        if (first) {
             outcome.from = at;
-        if (at == 0)
-            throw AppError(AppError::DatabaseError, kSource,
-                           kind == Kind::Main
-                               ? QStringLiteral("The database is not a Corvantis main database, so it cannot be brought up to date.")
-                               : QStringLiteral("The database is not a Corvantis documents database, so it cannot be brought up "
-                                                "to date."));
-        if (at > current)
-            throw AppError(AppError::DatabaseError, kSource,
-                           QStringLiteral("The database was made by a later version of Corvantis (its schema version is %1, "
-                                          "this version works with %2). Open it with that version.")
-                               .arg(at)
-                               .arg(current));
+            if (at != current || (record && !Db::tableExists(db, kVersionTable)))
+                refuseUnlessUpgradable(db, kind, at);
+        }
         if (at == current) {
             if (record && !Db::tableExists(db, kVersionTable))
                 recordVersion(tx, kind, at);
@@ -243,12 +279,39 @@ Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record)
     }
 }
 
-QStringList upgradeDatabases(const QString& mainName, const QString& documentsName)
+QStringList upgradeDatabases(const QString& mainName, const QString& documentsName, const Telling& tell)
 {
     const QString purpose = QStringLiteral("upgrade");
+    const std::pair<QString, Kind> databases[] = {{mainName, Kind::Main}, {documentsName, Kind::Documents}};
+    const Db::CloseOnLeaving closers[] = {Db::CloseOnLeaving(mainName, purpose),
+                                          Db::CloseOnLeaving(documentsName, purpose)};
+    const auto failed = [](const QString& name, const AppError& e, const QString& more) {
+        // A server gone in the middle ends this run: there is no next command to connect again.
+        const QString said = e.description() == Db::lostConnectionError({}, {}).description()
+                                 ? QStringLiteral("The connection to the database server was lost, so the step under way "
+                                                  "was not completed and nothing of it was stored.")
+                                 : e.description();
+        return AppError(e.number(), kSource, QStringLiteral("%1: %2%3").arg(Db::displayName(name), said, more))
+            .withDetails(e.details());
+    };
+    // Neither database is written unless both can be brought up to date.
+    int found[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const auto& [name, kind] = databases[i];
+        try {
+            if (i == 1)
+                Db::checkTwoDatabases(mainName, documentsName);
+            refuseUnlessWritable(name);
+            const QSqlDatabase db = Db::open(name, purpose);
+            found[i] = versionOf(db, kind);
+            refuseUnlessUpgradable(db, kind, found[i]);
+        } catch (const AppError& e) {
+            throw failed(name, e, QStringLiteral(" Neither database was changed."));
+        }
+    }
     QStringList said;
-    for (const auto& [name, kind] : {std::pair{mainName, Kind::Main}, std::pair{documentsName, Kind::Documents}}) {
-        const Db::CloseOnLeaving closer(name, purpose);
+    for (int i = 0; i < 2; ++i) {
+        const auto& [name, kind] = databases[i];
         // Another upgrader holding the database makes this one wait, a fixed number of times.
         Outcome outcome;
         for (int tries = 1;; ++tries) {
@@ -257,17 +320,21 @@ QStringList upgradeDatabases(const QString& mainName, const QString& documentsNa
                 break;
             } catch (const AppError& e) {
                 if (e.number() != AppError::DatabaseBusy || tries == 24)
-                    throw AppError(e.number(), kSource, QStringLiteral("%1: %2").arg(Db::displayName(name), e.description()))
-                        .withDetails(e.details());
+                    throw failed(name, e, {});
             }
         }
-        const int current = currentVersion(kind);
-        said << (outcome.stepsRun == 0
-                     ? QStringLiteral("%1 is up to date (schema version %2).").arg(Db::displayName(name)).arg(current)
-                     : QStringLiteral("%1 was brought up to date from schema version %2 to %3.")
-                           .arg(Db::displayName(name))
-                           .arg(outcome.from)
-                           .arg(current));
+        // One arg() for all: a server's name holds "%2F" for each "/" of its socket folder.
+        const QString shown = Db::displayName(name);
+        const QString current = QString::number(currentVersion(kind));
+        if (outcome.stepsRun > 0)
+            said << QStringLiteral("%1 was brought up to date from schema version %2 to %3.")
+                        .arg(shown, QString::number(outcome.from), QString::number(outcome.from + outcome.stepsRun));
+        else if (found[i] < currentVersion(kind))
+            said << QStringLiteral("%1 was brought up to date meanwhile by another run (schema version %2).").arg(shown, current);
+        else
+            said << QStringLiteral("%1 is up to date (schema version %2).").arg(shown, current);
+        if (tell)
+            tell(said.last());
     }
     return said;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Brings a database made by an earlier version of this program up to the schema this version
 // works with. Each database keeps its version in table SchemaVersion (one row); one made before
 // the version was kept there is known by its tables. Every change of the schema adds one step
@@ -48,14 +50,19 @@ struct Outcome
 // roles hold on the tables there already. With `record`, a database of the current version that
 // does not keep its version yet is given its version row. Raises AppError, having changed nothing
 // more than the steps that landed, for a database that no version of this program made, one of a
-// later version, a role that may not change the tables, or a step that fails.
+// later version, a role that does not own every table of it (naming the owner) or may not change
+// them, or a step that fails.
 Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record = false);
 
 // Brings the main and then the documents database named up to date, recording the version of
-// each (see upgrade), on connections of their own that are closed again. Returns one line for
-// each saying what was done; raises AppError as upgrade does, the documents database untouched
-// when the main one failed.
-QStringList upgradeDatabases(const QString& mainName, const QString& documentsName);
+// each (see upgrade), on connections of their own that are closed again. Neither is written
+// unless both can be: the two names name two databases, each is this program's database of its
+// kind and not of a later version, a file and its folder may be written, and on a server the role
+// owns the tables of both. Returns one line for each saying what was done (also to `tell` as soon
+// as it is done); raises AppError as upgrade does, the documents database untouched when the main
+// one failed.
+using Telling = std::function<void(const QString&)>;
+QStringList upgradeDatabases(const QString& mainName, const QString& documentsName, const Telling& tell = {});
 
 // What a login tells the user of a file it brought up to date.
 QString broughtUpToDateMessage();

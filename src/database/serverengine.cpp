@@ -1,15 +1,17 @@
 // What is the database server's own: a session that can be lost and connects again, row locks
-// with a lock timeout, transactions that can lose to another one, its own form of the schema, and
-// the catalogue read through information_schema and pg_catalog.
+// with a lock timeout, transactions that can lose to another one, its own form of the schema; what
+// it reads of the catalogue and of the roles' rights is servercatalogue.cpp's.
 #include "db_p.h"
+#include "servercatalogue.h"
 #include "valuestreamengine.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace {
+
+namespace Catalogue = ServerCatalogue;
 
 // The SQLSTATE of the error: a lock not granted within lock_timeout (busy), a unique key that
 // refused a row, a serialization failure or deadlock (the transaction lost to another one; it is
@@ -92,106 +94,6 @@ bool isSchemaStatement(const QString& sql)
            sql.startsWith(QStringLiteral("ALTER "), Qt::CaseInsensitive);
 }
 
-// What the layer has read of a database's catalogue, by table: its columns' types and its numbered
-// key column. Kept per database (and role, which sees what it may use), and read again after any
-// connection to it closes or opens: another program may have changed the tables meanwhile.
-struct Catalogue
-{
-    QHash<QString, QHash<QString, QString>> types; // table -> column -> type
-    QHash<QString, QString> keyColumns;            // table -> its numbered column, "" for none
-};
-
-QHash<QString, Catalogue>& catalogues()
-{
-    static QHash<QString, Catalogue> all;
-    return all;
-}
-
-QString databaseOf(const QSqlDatabase& db)
-{
-    return QStringLiteral("%1@%2:%3/%4").arg(db.userName(), db.hostName(), QString::number(db.port()), db.databaseName());
-}
-
-Catalogue& catalogueOf(const QSqlDatabase& db)
-{
-    return catalogues()[databaseOf(db)];
-}
-
-// The type of a table's column ("" when it has no such column). A table not found is not
-// remembered: it may be made later on the same connection.
-QString columnType(const QSqlDatabase& db, const QString& table, const QString& column)
-{
-    const QString key = table.toLower();
-    if (!catalogueOf(db).types.contains(key)) {
-        QHash<QString, QString> byColumn;
-        QSqlQuery q = Db::exec(db,
-                               QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE "
-                                              "table_schema = current_schema() AND table_name = lower(?)"),
-                               {table});
-        while (q.next())
-            byColumn.insert(q.value(0).toString(), q.value(1).toString());
-        if (byColumn.isEmpty())
-            return {};
-        // Looked up anew: the statement may have connected again, which forgets the catalogue.
-        catalogueOf(db).types.insert(key, byColumn);
-    }
-    QString name = column.toLower();
-    name.remove(QLatin1Char('"'));
-    return catalogueOf(db).types.value(key).value(name);
-}
-
-// The tables of the database in every schema, also one outside the role's search path or whose
-// tables it may not use: the catalogue lists them all, where information_schema leaves out what
-// the role cannot use.
-qint64 tableCount(const QSqlDatabase& db)
-{
-    return Db::scalar(db, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-                                         "c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname NOT IN "
-                                         "('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' AND "
-                                         "n.nspname NOT LIKE 'pg\\_temp\\_%'"))
-        .toLongLong();
-}
-
-// Until the transaction ends, anyone else making this system's tables in the same database waits
-// (an advisory lock is the database's own; it needs no right).
-void holdOffOtherMakers(const QSqlDatabase& db)
-{
-    Db::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('corvantis: making the tables'))"));
-}
-
-struct Right
-{
-    QString grantee; // quoted as the server needs it, or PUBLIC
-    QString right;
-    bool grantable = false;
-};
-
-// The rights that roles hold on a table or sequence (its owner's own included).
-QList<Right> rightsOn(const QSqlDatabase& db, const QString& relation)
-{
-    QList<Right> rights;
-    QSqlQuery q = Db::exec(db,
-                           QStringLiteral("SELECT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(r.rolname) END, "
-                                          "a.privilege_type, a.is_grantable FROM pg_class c CROSS JOIN LATERAL "
-                                          "aclexplode(c.relacl) a LEFT JOIN pg_roles r ON r.oid = a.grantee "
-                                          "WHERE c.oid = to_regclass(lower(?)) ORDER BY 1, 2"),
-                           {relation});
-    while (q.next())
-        rights.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()});
-    return rights;
-}
-
-// The sequence that numbers the table's key, as the server names it; "" for a table without one.
-QString sequenceOf(const QSqlDatabase& db, const QString& table)
-{
-    const QVariant sequence = Db::scalar(
-        db,
-        QStringLiteral("SELECT pg_get_serial_sequence(table_name, column_name) FROM information_schema.columns WHERE "
-                       "table_schema = current_schema() AND table_name = lower(?) AND is_identity = 'YES'"),
-        {table});
-    return Db::textOf(sequence);
-}
-
 class ServerEngine final : public Db::Engine
 {
 public:
@@ -228,29 +130,17 @@ public:
     void checkCreatable(const QString& name) const override
     {
         QSqlDatabase db = Db::open(name);
-        if (tableCount(db) > 0) {
+        if (Catalogue::tableCount(db) > 0) {
             db = QSqlDatabase();
             Db::close(name);
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
                            QStringLiteral("'%1' already holds tables.").arg(Db::displayName(name)));
         }
-        // The tables compare and sort text by Unicode's rules, which a database in another
-        // encoding (SQL_ASCII, as a cluster made without a UTF-8 locale has) cannot give them.
-        const QString encoding = Db::scalar(db, QStringLiteral("SELECT current_setting('server_encoding')")).toString();
-        if (encoding != QStringLiteral("UTF8")) {
-            QSqlQuery q = Db::exec(db, QStringLiteral("SELECT datname, pg_get_userbyid(datdba) FROM pg_database "
-                                                      "WHERE datname = current_database()"));
-            const QString database = q.next() ? q.value(0).toString() : QString();
-            const QString owner = q.value(1).toString();
-            q = QSqlQuery();
+        const QString notUtf8 = Catalogue::encodingRefusal(db, name);
+        if (!notUtf8.isEmpty()) {
             db = QSqlDatabase();
             Db::close(name);
-            throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
-                           QStringLiteral("The database '%1' keeps its text as %2, not as UTF-8, which this system "
-                                          "needs; nothing was made. Make it again in UTF-8 while it is empty: dropdb %3, "
-                                          "then createdb --encoding=UTF8 --locale=C.UTF-8 --template=template0 "
-                                          "--owner=%4 %3.")
-                               .arg(Db::displayName(name), encoding, database, owner));
+            throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"), notUtf8);
         }
         // The role must be able to make the tables: tried, and taken back at once.
         try {
@@ -281,7 +171,7 @@ public:
         // Whether two names are one is never left to it: SameName decides that in the program.
         // Two makers at once would both find it missing: the second waits for the first.
         Db::Transaction tx(db);
-        holdOffOtherMakers(db);
+        Catalogue::holdOffOtherMakers(db);
         Db::exec(db, QStringLiteral("CREATE COLLATION IF NOT EXISTS nocase "
                                     "(provider = icu, locale = 'und-u-ks-level2', deterministic = false)"));
         tx.commit();
@@ -292,8 +182,8 @@ public:
     // second of two makers waits for the first to finish, then finds its tables and is refused.
     void claimNew(const QSqlDatabase& db, const QString& name) const override
     {
-        holdOffOtherMakers(db);
-        if (tableCount(db) > 0)
+        Catalogue::holdOffOtherMakers(db);
+        if (Catalogue::tableCount(db) > 0)
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.create"),
                            QStringLiteral("'%1' already holds tables: they were made meanwhile.")
                                .arg(Db::displayName(name)));
@@ -326,7 +216,7 @@ public:
 
     bool connectionLost(const QSqlDatabase& db) const override { return gone(db); }
 
-    void forgetCatalogue(const QSqlDatabase& db) const override { catalogues().remove(databaseOf(db)); }
+    void forgetCatalogue(const QSqlDatabase& db) const override { Catalogue::forget(db); }
 
     QStringList files(const QString&) const override { return {}; }
     QString file(const QSqlDatabase&) const override { return {}; }
@@ -377,7 +267,7 @@ public:
     // A number takes no collation here, and compares exactly anyway.
     QString exactCollation(const QSqlDatabase& db, const QString& table, const QString& column) const override
     {
-        return columnType(db, table, column) == QStringLiteral("text") ? exactCollation() : QString();
+        return Catalogue::columnType(db, table, column) == QStringLiteral("text") ? exactCollation() : QString();
     }
 
     // A key-share lock conflicts with a delete (and a change of the key), not with another store's
@@ -422,7 +312,7 @@ public:
     // A bare parameter in a VALUES list is typed as text: the first row casts it to its column's type.
     QString firstValuesParameter(const QSqlDatabase& db, const QString& table, const QString& column) const override
     {
-        const QString type = columnType(db, table, column);
+        const QString type = Catalogue::columnType(db, table, column);
         if (type.isEmpty())
             throw AppError(AppError::DatabaseError, QStringLiteral("Db.valuesRows"),
                            QStringLiteral("The table %1 has no column %2.").arg(table, column));
@@ -433,21 +323,7 @@ public:
     // looked up once per table (an empty name: the table numbers no key).
     qint64 insertReturningId(const QSqlDatabase& db, const QString& insert, const QVariantList& values) const override
     {
-        const QString table = insert.section(QLatin1Char(' '), 2, 2);
-        const QString cacheKey = table.toLower();
-        // Looked up anew after each statement: a statement may connect again, which forgets the catalogue.
-        QString column = catalogueOf(db).keyColumns.value(cacheKey);
-        if (!catalogueOf(db).keyColumns.contains(cacheKey)) {
-            column = Db::scalar(db,
-                                QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                                               "current_schema() AND table_name = lower(?) AND is_identity = 'YES'"),
-                                {table})
-                         .toString();
-            // A table without a numbered key is remembered so only while it is there.
-            columnType(db, table, QString());
-            if (!column.isEmpty() || catalogueOf(db).types.contains(cacheKey))
-                catalogueOf(db).keyColumns.insert(cacheKey, column);
-        }
+        const QString column = Catalogue::numberedColumn(db, insert.section(QLatin1Char(' '), 2, 2));
         if (column.isEmpty()) {
             Db::exec(db, insert, values);
             return 0;
@@ -456,52 +332,18 @@ public:
         return q.next() ? q.value(0).toLongLong() : 0;
     }
 
-    void continueKeys(const QSqlDatabase& db) const override
-    {
-        QList<QPair<QString, QString>> keys;
-        {
-            QSqlQuery q = Db::exec(db, QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                                                      "WHERE table_schema = current_schema() AND is_identity = 'YES'"));
-            while (q.next())
-                keys.append({q.value(0).toString(), q.value(1).toString()});
-        }
-        const QSqlDriver* driver = db.driver();
-        for (const auto& [table, column] : keys) {
-            // The names come from the server's catalog, never from a user.
-            const QString t = driver->escapeIdentifier(table, QSqlDriver::TableName);
-            const QString c = driver->escapeIdentifier(column, QSqlDriver::FieldName);
-            Db::exec(db, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)")
-                             .arg(c, t),
-                     {t, column});
-        }
-    }
+    void continueKeys(const QSqlDatabase& db) const override { Catalogue::continueKeys(db); }
 
-    bool tableExists(const QSqlDatabase& db, const QString& table) const override
-    {
-        return Db::scalar(db,
-                          // A view of the name is no table, as on SQLite.
-                          QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                                         "current_schema() AND lower(table_name) = lower(?) AND table_type = "
-                                         "'BASE TABLE'"),
-                          {table})
-                   .toLongLong() > 0;
-    }
+    bool tableExists(const QSqlDatabase& db, const QString& t) const override { return Catalogue::tableExists(db, t); }
 
-    QSqlQuery columnNames(const QSqlDatabase& db, const QString& table) const override
-    {
-        return Db::exec(db,
-                        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                       "table_schema = current_schema() AND lower(table_name) = lower(?) "
-                                       "ORDER BY ordinal_position"),
-                        {table});
-    }
+    QSqlQuery columnNames(const QSqlDatabase& db, const QString& t) const override { return Catalogue::columnNames(db, t); }
 
-    void holdOffOtherUpgraders(const QSqlDatabase& db) const override
+    void holdOffOtherUpgraders(const QSqlDatabase& db) const override { Catalogue::holdOffOtherUpgraders(db); }
+    void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db) const override { Catalogue::holdOffOtherUpgradersUntilDone(db); }
+    void letOtherUpgradersOn(const QSqlDatabase& db) const override { Catalogue::letOtherUpgradersOn(db); }
+    QStringList tableOwnersBesidesSession(const QSqlDatabase& db) const override
     {
-        // An upgrade takes longer than a store: the next one (and the upgrade itself, for the tables
-        // it changes) waits minutes, not seconds.
-        Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '300s', true), "
-                                    "pg_advisory_xact_lock(hashtext('corvantis: upgrading the tables'))"));
+        return Catalogue::tableOwnersBesidesSession(db);
     }
 
     // The server's own vacuum reuses the space; a full one would shut every desk out meanwhile.
@@ -513,31 +355,10 @@ public:
 
     void copyRights(const QSqlDatabase& db, const QString& from, const QString& to) const override
     {
-        const QString sequenceTo = sequenceOf(db, to);
-        const QString sequenceFrom = sequenceOf(db, from);
-        // The names of roles and rights come from the server's catalogue, the tables' from the code.
-        for (const auto& [grantee, right, grantable] : rightsOn(db, from)) {
-            Db::exec(db, QStringLiteral("GRANT %1 ON TABLE %2 TO %3%4")
-                             .arg(right, to, grantee, grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()));
-            if (!sequenceTo.isEmpty() && sequenceFrom.isEmpty() && right == QStringLiteral("INSERT"))
-                Db::exec(db, QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2").arg(sequenceTo, grantee));
-        }
-        if (sequenceTo.isEmpty() || sequenceFrom.isEmpty())
-            return;
-        for (const auto& [grantee, right, grantable] : rightsOn(db, sequenceFrom))
-            Db::exec(db, QStringLiteral("GRANT %1 ON SEQUENCE %2 TO %3%4")
-                             .arg(right, sequenceTo, grantee, grantable ? QStringLiteral(" WITH GRANT OPTION") : QString()));
+        Catalogue::copyRights(db, from, to);
     }
 
-    // information_schema hides a table the role may not use; the catalogue shows it.
-    bool mayNotRead(const QSqlDatabase& db, const QString& table) const override
-    {
-        return Db::scalar(db, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class WHERE relname = lower(?) AND "
-                                             "pg_catalog.pg_table_is_visible(oid) AND NOT "
-                                             "pg_catalog.has_table_privilege(oid, 'SELECT')"),
-                          {table})
-                   .toLongLong() > 0;
-    }
+    bool mayNotRead(const QSqlDatabase& db, const QString& t) const override { return Catalogue::mayNotRead(db, t); }
 
     QString role(const QSqlDatabase& db) const override
     {

@@ -230,6 +230,9 @@ public:
         Db::exec(db, QStringLiteral("VACUUM"));
         Db::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
+    void holdOffOtherUpgradersUntilDone(const QSqlDatabase&) const override {}
+    void letOtherUpgradersOn(const QSqlDatabase&) const override {}
+    QStringList tableOwnersBesidesSession(const QSqlDatabase&) const override { return {}; }
     // Rows without a key of their own are numbered as they are inserted, and audit rows are never
     // deleted: the rowid is the order they were written in.
     QString writtenOrder() const override { return QStringLiteral("rowid"); }

@@ -8,7 +8,6 @@
 #include "schemaupgrade.h"
 #include "sessionrights.h"
 
-#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <optional>
@@ -47,13 +46,6 @@ namespace Global {
 
 namespace {
 
-// A file may be brought up to date where its folder may be written too (the journal goes there).
-bool mayBeWritten(const QString& path)
-{
-    const QFileInfo file(path);
-    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
-}
-
 // The main database's schema at a login whose password matched: Accepted when it is this
 // version's, AcceptedUpgraded once a file of an earlier version was brought up to date, and
 // otherwise why it is refused.
@@ -71,7 +63,7 @@ LoginResult bringUpToDate(const QSqlDatabase& db, const QString& path)
     }
     if (!Db::namesFile(path))
         return LoginResult::OwnerUpgrades;
-    if (!mayBeWritten(path))
+    if (!Db::mayBeWritten(path))
         return LoginResult::MayNotBeWritten;
     try {
         // Another desk's login may have made the steps meanwhile: only the one that made them says so.

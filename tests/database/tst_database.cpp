@@ -700,10 +700,11 @@ void tst_Database::newDatabasesCheckedFirst_data()
     row("one database by another path", "main by another path", "name one database");
     if (!TestDb::onServer())
         return;
-    // A database that does not keep its text in UTF-8 is told so before anything is made.
-    row("documents database in SQL_ASCII", "sql_ascii", "keeps its text as SQL_ASCII, not as UTF-8");
-    row("tutorial, main database in SQL_ASCII", "new", "keeps its text as SQL_ASCII, not as UTF-8", true, {}, {}, {},
-        "pw", "sql_ascii");
+    // A database that does not keep its text in UTF-8 is told so before anything is made, with the
+    // commands that make it again on the server and as the role named.
+    row("documents database in SQL_ASCII", "sql_ascii", "keeps its text as SQL_ASCII, not as UTF-8, which this system "
+                                                        "needs; nothing was made. Make it again in UTF-8 while it is empty: dropdb -h /");
+    row("tutorial, main database in SQL_ASCII", "new", " -U corvantis --encoding=UTF8", true, {}, {}, {}, "pw", "sql_ascii");
     row("main's only table in another schema", "new", "already holds tables", false,
         "CREATE SCHEMA other; CREATE TABLE other.t (x BIGINT)");
     const QString mayCreate = "GRANT CREATE ON SCHEMA public TO corvantis_maker";

@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <unistd.h>
+
 using SchemaUpgrade::Kind;
 
 namespace {
@@ -118,6 +120,22 @@ QStringList contents(const QString& name, bool numbered)
     return out;
 }
 
+// The name with another role in place of the owner's.
+QString as(QString name, const QString& role)
+{
+    return name.replace("//corvantis@", "//" + role + "@");
+}
+
+// Runs the statements in each database as its owner.
+void runIn(const QStringList& names, const QStringList& statements)
+{
+    for (const QString& name : names) {
+        for (const QString& statement : statements)
+            Db::exec(Db::open(name, "prep"), statement);
+        Db::close(name, "prep");
+    }
+}
+
 int versionOf(const QString& name, Kind kind)
 {
     int version = 0;
@@ -159,6 +177,9 @@ private Q_SLOTS:
     void earlierVersionsBroughtUpToDate_data();
     void earlierVersionsBroughtUpToDate();
     void failedStepLeavesTheDatabaseAsItWas();
+    void refusedBeforeEitherIsWritten_data();
+    void refusedBeforeEitherIsWritten();
+    void serverGoneToldInTheToolsWords();
     void rightsFollowTheTables();
     void upgradersAtOnceMakeOneUpgrade();
     void upgradedFileGivesBackFreedSpace_data();
@@ -224,8 +245,16 @@ void tst_SchemaUpgrade::earlierVersionsBroughtUpToDate()
     Global::resetState();
     Db::closeAll();
 
-    const QStringList said = SchemaUpgrade::upgradeDatabases(pair.main, pair.docs);
+    // Another run brings the documents database up to date while this one upgrades the main.
+    const QStringList said = SchemaUpgrade::upgradeDatabases(pair.main, pair.docs, [&](const QString& line) {
+        if (line.startsWith(Db::displayName(pair.main)))
+            SchemaUpgrade::upgrade(Db::open(pair.docs, "another run"), Kind::Documents, true);
+    });
     QCOMPARE(said.size(), 2);
+    QVERIFY2(said.at(1).endsWith(docsVersion < SchemaUpgrade::currentVersion(Kind::Documents)
+                                     ? "was brought up to date meanwhile by another run (schema version 2)."
+                                     : "is up to date (schema version 2)."),
+             qPrintable(said.at(1)));
     QVERIFY2(said.at(0).endsWith(mainVersion == current || !TestDb::onServer()
                                      ? QString("is up to date (schema version %1).").arg(current)
                                      : QString("from schema version %1 to %2.").arg(mainVersion).arg(current)),
@@ -302,6 +331,135 @@ void tst_SchemaUpgrade::failedStepLeavesTheDatabaseAsItWas()
     QCOMPARE(versionOf(pair.main, Kind::Main), 1);
 }
 
+void tst_SchemaUpgrade::refusedBeforeEitherIsWritten_data()
+{
+    QTest::addColumn<QString>("docs"); // what the documents name names (see the test)
+    QTest::addColumn<QString>("role"); // who runs the tool: "" the owner, "nobody" a user who may not write the files
+    QTest::addColumn<QString>("said");
+    QTest::newRow("documents missing") << "missing" << "" << (TestDb::onServer() ? "has no such database" : "Could not find file");
+    QTest::newRow("documents another program's") << "foreign" << "" << "is not a Corvantis documents database";
+    QTest::newRow("documents a main database") << "main database" << "" << "is not a Corvantis documents database";
+    QTest::newRow("documents of a later version") << "later" << "" << "made by a later version of Corvantis";
+    QTest::newRow("main named twice") << "main" << "" << "name one database";
+    if (!TestDb::onServer()) {
+        QTest::newRow("files that may not be written") << "docs" << "nobody" << "may not be written, so it was left as it was";
+        return;
+    }
+    // Where every role may create tables in the schema, a desk's role could make the new ones its own.
+    QTest::newRow("a desk's role, schema open to all") << "docs" << "upgrade_desk" << "belong to the role 'corvantis', not to 'upgrade_desk'";
+    QTest::newRow("the server's superuser") << "docs" << "corvantis" << "belong to the role 'upgrade_owner', not to 'corvantis'";
+}
+
+void tst_SchemaUpgrade::refusedBeforeEitherIsWritten()
+{
+    QFETCH(QString, docs);
+    QFETCH(QString, role);
+    QFETCH(QString, said);
+    TestSeams seams;
+    // A desk's role could make the new tables of the second version's steps, not remake the first's.
+    const Pair pair = role == "upgrade_desk" ? earlier(seams.folder(), 2, 2, 2) : earlier(seams.folder(), 1, 1, 1);
+    QString main = pair.main;
+    QString named = pair.docs;
+    if (docs == "missing")
+        named = TestDb::onServer() ? TestDb::serverName("corvantis_no_such_docs") : seams.path("missing.db");
+    else if (docs == "foreign")
+        named = TestDb::madeDatabase(seams.folder(), "other.db", {"CREATE TABLE Document (CreateDate TEXT)"});
+    else if (docs == "main database")
+        named = earlier(seams.folder(), 1, 1, 1, "second").main;
+    else if (docs == "later")
+        runIn({pair.docs}, {"CREATE TABLE SchemaVersion (Version INTEGER)", "INSERT INTO SchemaVersion VALUES (99)"});
+    else if (docs == "main")
+        named = pair.main;
+    QString program = QStringLiteral(CORVANTIS_MAKEDB);
+    QStringList args{"--upgrade", main, named};
+    const auto modes = [&](QFile::Permissions file, QFile::Permissions folder) {
+        QVERIFY(QFile::setPermissions(pair.main, file) && QFile::setPermissions(pair.docs, file));
+        QVERIFY(QFile::setPermissions(seams.folder(), folder));
+    };
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions searchable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    if (role == "nobody") {
+        // Root writes wherever he likes: the tool runs as nobody, who may read the files, not write them.
+        modes(readable | QFile::WriteOwner, searchable | QFile::WriteOwner);
+        if (geteuid() == 0) {
+            args.prepend(program);
+            args = QStringList{"-u", "nobody", "--"} + args;
+            program = "runuser";
+        } else
+            modes(readable, searchable);
+    } else if (role == "upgrade_desk") {
+        TestDb::loginRole(role);
+        runIn({pair.main, pair.docs}, {"GRANT CREATE ON SCHEMA public TO PUBLIC",
+                                       "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO upgrade_desk",
+                                       "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO upgrade_desk"});
+        args = QStringList{"--upgrade", as(main, role), as(named, role)};
+    } else if (role == "corvantis") {
+        // The tables are the owner's; the superuser made the databases and runs the tool.
+        TestDb::loginRole("upgrade_owner");
+        runIn({pair.main, pair.docs}, {"GRANT CREATE ON SCHEMA public TO upgrade_owner",
+                                       "DO $$ DECLARE t text; BEGIN FOR t IN SELECT tablename FROM pg_tables WHERE "
+                                       "schemaname = 'public' LOOP EXECUTE format('ALTER TABLE %I OWNER TO upgrade_owner', t); "
+                                       "END LOOP; END $$"});
+    }
+    Db::closeAll();
+    const auto snapshot = [&](const QString& name) { return docs == "missing" && name == named ? QByteArray() : TestDb::snapshot(name); };
+    const QByteArray mainBefore = snapshot(main);
+    const QByteArray docsBefore = snapshot(named);
+    QProcess tool;
+    tool.start(program, args);
+    QVERIFY(tool.waitForFinished(120000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    if (role == "nobody")
+        modes(readable | QFile::WriteOwner, searchable | QFile::WriteOwner);
+    QVERIFY2(tool.exitCode() == 1 && out.contains(said) && out.contains("Neither database was changed."), qPrintable(out));
+    QVERIFY2(!out.contains("readonly") && !out.contains("ERROR"), qPrintable(out));
+    Db::closeAll();
+    QCOMPARE(snapshot(main), mainBefore);
+    QCOMPARE(snapshot(named), docsBefore);
+
+    if (role != "corvantis")
+        return;
+    // Their owner brings them up to date, and every table of both, old or new, stays his.
+    tool.start(program, {"--upgrade", as(main, "upgrade_owner"), as(named, "upgrade_owner")});
+    QVERIFY(tool.waitForFinished(120000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    for (const QString& name : {main, named})
+        QCOMPARE(Db::scalar(Db::open(name), "SELECT string_agg(DISTINCT tableowner, ',') FROM pg_tables WHERE "
+                                            "schemaname = 'public'")
+                     .toString(),
+                 QString("upgrade_owner"));
+}
+
+// The server ends the tool's session in the middle of a step (while it waits for another user's
+// lock): it says so in its own words only, none of the driver's and no promise of a next command.
+void tst_SchemaUpgrade::serverGoneToldInTheToolsWords()
+{
+    if (!TestDb::onServer())
+        QSKIP("a file does not go away");
+    TestSeams seams;
+    const Pair pair = earlier(seams.folder(), 1, 1, 1);
+    QSqlDatabase other = Db::open(pair.main, "another user");
+    Db::Transaction tx(other);
+    Db::exec(other, "LOCK TABLE GLAccountAudit IN ACCESS EXCLUSIVE MODE");
+    QProcess tool;
+    tool.start(QStringLiteral(CORVANTIS_MAKEDB), {"--upgrade", pair.main, pair.docs});
+    QVERIFY(tool.waitForStarted());
+    QVariant waiting;
+    for (int round = 0; round < 6000 && waiting.isNull() && tool.state() == QProcess::Running; ++round) {
+        waiting = Db::scalar(other, "SELECT min(pid) FROM pg_locks WHERE locktype = 'relation' AND NOT granted AND "
+                                    "database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+        QTest::qWait(20);
+    }
+    QVERIFY(!waiting.isNull());
+    Db::exec(other, "SELECT pg_terminate_backend(?)", {waiting});
+    QVERIFY(tool.waitForFinished(120000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == 1 && out.contains("The connection to the database server was lost") &&
+                 !out.contains("next command") && out.count('\n') == 1,
+             qPrintable(out));
+    QCOMPARE(versionOf(pair.main, Kind::Main), 1);
+}
+
 // A team's roles hold their rights through groups granted on every table (the README's step 3):
 // the tables an upgrade makes, anew or for the first time, are theirs to use as the others are.
 void tst_SchemaUpgrade::rightsFollowTheTables()
@@ -360,8 +518,12 @@ void tst_SchemaUpgrade::upgradersAtOnceMakeOneUpgrade()
             QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0, qPrintable(out));
             said += out;
         }
-        // Each step ran once: one run found each database at the first version, the others later.
+        // Each step ran once. On a server one run makes all the steps of each database, and the
+        // others, waiting for the last of them, find them made; a file's writer may lose the file to
+        // another between two steps.
         QCOMPARE(said.count("from schema version 1 to"), 2);
+        if (TestDb::onServer())
+            QVERIFY2(said.count("brought up to date from") == 2, qPrintable(said));
         QCOMPARE(contents(pair.main, true), before);
         QSqlDatabase db = Db::open(pair.main);
         QCOMPARE(Db::scalar(db, "SELECT count(*) FROM SchemaVersion").toInt(), 1);
