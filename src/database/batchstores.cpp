@@ -45,17 +45,17 @@ bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QLis
         return true;
     const StoredTable& t = *rows.first().table;
     const QStringList& columns = t.columns();
-    QList<qsizetype> inserts, updates;
+    QList<qsizetype> inserts, updates, unchanged;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (r.table != &t || r.values.size() != columns.size())
             return false;
         if (added[i])
             inserts << i;
-        else if (r.loaded && r.loaded->size() == columns.size() && r.keyValues.size() == keyColumns.size())
-            updates << i;
-        else
+        else if (!r.loaded || r.loaded->size() != columns.size() || r.keyValues.size() != keyColumns.size())
             return false; // an unguarded update: storeRow's own
+        else
+            (r.asLoaded() ? unchanged : updates) << i;
     }
     Db::Transaction batch(db); // a savepoint: a refused batch leaves nothing behind
     try {
@@ -82,6 +82,22 @@ bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QLis
             bound << r.values << r.keyValues << *r.loaded;
         });
     if (changed != updates.size())
+        return false;
+    // A row as loaded changes nothing and is not written: it is only found as it was loaded.
+    const AroundRows check = guardedCheckSql(db, {&t, keyColumns, {}, columns});
+    qsizetype found = 0;
+    inChunks(
+        db, unchanged.size(),
+        [&](qsizetype n) { return check.with(Db::valuesRows(db, t.name(), keyColumns + columns, n)); },
+        [&](QVariantList& bound, qsizetype i) {
+            const Row& r = rows[unchanged[i]];
+            bound << r.keyValues << *r.loaded;
+        },
+        [&](QSqlQuery& q) {
+            while (q.next())
+                ++found;
+        });
+    if (found != unchanged.size())
         return false;
     // A row stored whole is audited as it now stands, found by its key: the same values, with
     // six bound for it rather than every column again. One audited with values of its own, or

@@ -88,14 +88,16 @@ bool Row::asLoaded() const
 // "UPDATE table SET a = v.column1 FROM (VALUES ...) AS v WHERE ...": the update's statement around
 // its rows, the values of each row in the order set columns, key columns, guard columns; with
 // `returning` the statement reads back those columns of each row it changed.
-AroundRows guardedUpdateSql(const QSqlDatabase& db, const GuardedUpdate& u, const QStringList& returning)
+namespace {
+
+// What finds each row of a list of values v in the table: its key columns (v's from column
+// `width` + 1 on, after the set columns) and, after them, the loaded values of its guard columns.
+QString guardedRowsCondition(const QSqlDatabase& db, const GuardedUpdate& u)
 {
     const QString& table = u.table->name();
-    QStringList sets, where;
+    QStringList where;
     const qsizetype width = u.setColumns.size();
     const qsizetype guardsFrom = width + u.keyColumns.size() + 1;
-    for (qsizetype c = 0; c < width; ++c)
-        sets << QStringLiteral("%1 = v.column%2").arg(u.setColumns[c]).arg(c + 1);
     for (qsizetype k = 0; k < u.keyColumns.size(); ++k)
         where << QStringLiteral("%1.%2 = v.column%3").arg(table, u.keyColumns[k]).arg(width + k + 1);
     for (qsizetype c = 0; c < u.guardColumns.size(); ++c) {
@@ -108,11 +110,30 @@ AroundRows guardedUpdateSql(const QSqlDatabase& db, const GuardedUpdate& u, cons
                          .arg(guardsFrom + c)
                          .arg(Db::exactCollation(db, table, column));
     }
-    AroundRows sql{QStringLiteral("UPDATE %1 SET %2 FROM (VALUES ").arg(table, sets.join(QStringLiteral(", "))),
-                   QStringLiteral(") AS v WHERE ") + where.join(QStringLiteral(" AND "))};
+    return where.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+AroundRows guardedUpdateSql(const QSqlDatabase& db, const GuardedUpdate& u, const QStringList& returning)
+{
+    QStringList sets;
+    for (qsizetype c = 0; c < u.setColumns.size(); ++c)
+        sets << QStringLiteral("%1 = v.column%2").arg(u.setColumns[c]).arg(c + 1);
+    AroundRows sql{QStringLiteral("UPDATE %1 SET %2 FROM (VALUES ").arg(u.table->name(), sets.join(QStringLiteral(", "))),
+                   QStringLiteral(") AS v WHERE ") + guardedRowsCondition(db, u)};
     if (!returning.isEmpty())
         sql.after += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
     return sql;
+}
+
+AroundRows guardedCheckSql(const QSqlDatabase& db, const GuardedUpdate& u)
+{
+    const QString& table = u.table->name();
+    const QString sharing = Db::sharingRows(db);
+    return {QStringLiteral("SELECT 1 FROM %1, (VALUES ").arg(table),
+            QStringLiteral(") AS v WHERE ") + guardedRowsCondition(db, u) +
+                (sharing.isEmpty() ? QString() : sharing + QStringLiteral(" OF ") + table)};
 }
 
 // Why an update guarded by the loaded values changed no row: the row is gone, or holds
@@ -300,18 +321,29 @@ QString StoredTable::guardedUpdateSql(const QSqlDatabase& db) const
     return m_update + QStringLiteral(" AND ") + unchangedCondition(db, m_name, m_columns);
 }
 
+QString StoredTable::unchangedRowSql(const QSqlDatabase& db) const
+{
+    return QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND %3%4")
+        .arg(m_name, m_keyCondition, unchangedCondition(db, m_name, m_columns), Db::sharingRows(db));
+}
+
 QVariant storeRow(const QSqlDatabase& db, bool isNew, const Row& row)
 {
     QVariant id;
-    if (isNew)
+    if (isNew) {
         id = Db::insertReturningId(db, row.table->insertSql(), row.values);
-    else if (!row.loaded)
+    } else if (!row.loaded) {
         Db::execOne(db, row.table->updateSql(), row.values + row.keyValues);
-    else if (Db::execCount(db, row.table->guardedUpdateSql(db), row.values + row.keyValues + *row.loaded) != 1)
+    } else if (row.asLoaded()) {
+        // Nothing to change, so nothing is written: the row is only found as it was loaded, and held
+        // until the commit, so that the audit shows no change that never happened.
+        if (!Db::exec(db, row.table->unchangedRowSql(db), row.keyValues + *row.loaded).next())
+            refuseStale(db, row);
+        return id;
+    } else if (Db::execCount(db, row.table->guardedUpdateSql(db), row.values + row.keyValues + *row.loaded) != 1) {
         refuseStale(db, row);
-    // A row as loaded got back what it held: the update only checked it (and holds it until the
-    // commit), so the audit shows no change that never happened.
-    if (row.audited && row.table->audited() && (isNew || !row.asLoaded()))
+    }
+    if (row.audited && row.table->audited())
         writeAudits(db, *row.table, {row.auditValues.value_or(row.values)}, {isNew ? Insert : Update});
     return id;
 }

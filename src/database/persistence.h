@@ -86,6 +86,10 @@ public:
     // The update that changes the row only while every column still holds exactly what was
     // loaded (letter case and all): the new values, the key's, then the loaded ones.
     QString guardedUpdateSql(const QSqlDatabase& db) const;
+    // The read that finds the row only while every column holds what was loaded (the key's values,
+    // then the loaded ones), held until the transaction ends: the check of a store that changes
+    // nothing.
+    QString unchangedRowSql(const QSqlDatabase& db) const;
     const QString& auditSql() const { return m_audit; }
 
 private:
@@ -141,8 +145,8 @@ struct Row
     Conflict conflict;
 
     // True for a stored row whose values are those loaded, as the row holds them (NULL only
-    // matching NULL, texts exactly, letter case and all): its store changes nothing, so it gets no
-    // audit row, while its guard still refuses it over another user's change.
+    // matching NULL, texts exactly, letter case and all): its store changes nothing, so it writes
+    // neither the row nor an audit row, while its check still refuses it over another user's change.
     bool asLoaded() const;
 };
 
@@ -174,7 +178,7 @@ inline void removeRow(const Db::Transaction& tx, const Row& row)
 // Writes the row and its audit twin inside the caller's transaction: an INSERT when new, which
 // returns the new row's id, otherwise an UPDATE that must change exactly one row (raises when the
 // row is gone, or was changed since it was loaded) and returns an invalid QVariant. A row as loaded
-// (Row::asLoaded) is only checked: it writes back what it holds, and no audit row.
+// (Row::asLoaded) is only checked, and held until the commit: nothing is written.
 QVariant storeRow(const QSqlDatabase& db, bool isNew, const Row& row);
 inline QVariant storeRow(const Db::Transaction& tx, bool isNew, const Row& row)
 {
@@ -323,8 +327,8 @@ QList<bool> insertWhereMissing(const QSqlDatabase& db, const InsertIfMissing& in
 // transaction, with a few statements per BatchRows rows; `keyColumns` are the columns of the
 // table's key condition, in its order. Where storeRow would refuse a row (changed or deleted
 // since it was loaded, or new and clashing with a stored row) it writes nothing and returns false:
-// the caller then stores the rows one by one, which names the row and why. A row as loaded is
-// checked as storeRow checks it, and gets no audit row.
+// the caller then stores the rows one by one, which names the row and why. Rows as loaded are
+// checked as storeRow checks them, and nothing of them is written.
 bool storeRows(const QSqlDatabase& db, const QStringList& keyColumns, const QList<Row>& rows,
                const QList<bool>& added);
 

@@ -19,5 +19,9 @@ struct AroundRows
 // its rows, the values of each row in the order set columns, key columns, guard columns; with
 // `returning` the statement reads back those columns of each row it changed.
 AroundRows guardedUpdateSql(const QSqlDatabase& db, const GuardedUpdate& u, const QStringList& returning);
+// "SELECT 1 FROM table, (VALUES ...) AS v WHERE ...": a row for each of the list's rows that the
+// table holds as it was loaded (the values of each row: key columns, guard columns; no set
+// columns), held until the transaction ends, so that another user's change of it waits.
+AroundRows guardedCheckSql(const QSqlDatabase& db, const GuardedUpdate& u);
 
 } // namespace Persistence

@@ -58,6 +58,18 @@ struct Fixture : ModelFixture
         b.store();
         seams.clock.set(QDateTime(QDate(2026, 12, 9), QTime(9, 48, 12))); // when this user opens his windows
     }
+    // What shows that a row was written, whatever it holds afterwards: the versions of the rows on
+    // a server, the rows this connection changed on a file.
+    QString written() const
+    {
+        return value(TestDb::onServer()
+                         ? "SELECT string_agg(x, ',' ORDER BY x) FROM (SELECT xmin::text AS x FROM GLAccount "
+                           "UNION ALL SELECT xmin::text FROM GLAccountBalance UNION ALL SELECT xmin::text FROM "
+                           "ReconcilingItem UNION ALL SELECT xmin::text FROM AmortizableItem UNION ALL SELECT "
+                           "xmin::text FROM Amortization) w"
+                         : "SELECT total_changes()")
+            .toString();
+    }
     qint64 auditRows() const
     {
         return rows("GLAccountAudit") + rows("GLAccountBalanceAudit") + rows("ReconcilingItemAudit") +
@@ -748,8 +760,11 @@ void tst_OptimisticStores::storeWithoutChange()
         Fixture fx;
         const TwoDesks both = desks(fx, change);
         const qint64 audits = fx.auditRows();
+        const QString written = fx.written();
         both.mine();
         QCOMPARE(fx.auditRows() - audits, change ? 1 : 0);
+        if (!change)
+            QCOMPARE(fx.written(), written);
         std::optional<AppError> refused;
         fx.asRobin([&] {
             try {
