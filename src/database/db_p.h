@@ -214,4 +214,23 @@ QString beginWrite(const QSqlDatabase& db);
 // The statements of a script for runScript, in order.
 QStringList splitScript(const QString& script);
 
+// What a statement is (statementkind.cpp).
+// Whether the statement may change the database: its rows, its tables or its grants. A statement
+// that begins with WITH writes when any of its parts does.
+bool isWrite(const QString& sql);
+
+// The store guard (writeguard.cpp; see Db::guardWrites).
+// True when the connection's writes pass a guard.
+bool isGuarded(const QSqlDatabase& db);
+// Before a writing statement on the connection, inside a transaction: its guard's check, the first
+// time in the transaction.
+void guardWrite(const QSqlDatabase& db);
+// The outermost transaction on the connection began: it checks anew.
+void guardTransactionBegun(const QString& connection);
+// The transaction level (0 the outermost) ended, committed or rolled back.
+void guardLevelEnded(const QString& connection, int level, bool committed);
+// The connection closed (its guard stays for when it opens again), or every one.
+void forgetGuard(const QString& connection);
+void forgetAllGuards();
+
 } // namespace Db
