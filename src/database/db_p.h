@@ -74,6 +74,10 @@ public:
     virtual QString ownForm(const QString& sql) const = 0;
     // True when a statement without values goes unprepared, as it stands.
     virtual bool sendsBareStatements() const = 0;
+    // True when a statement's text is read as a server reads it: block comments nest, $tag$ ...
+    // $tag$ and E'...' (with "\" escapes) are quoted texts. SQLite has none of them, and quotes
+    // names in `...` and [...] too.
+    virtual bool readsServerQuotes() const = 0;
     virtual QString exactCollation() const = 0;
     virtual QString exactCollation(const QSqlDatabase& db, const QString& table, const QString& column) const = 0;
     virtual QString holdingRows() const = 0;
@@ -103,6 +107,10 @@ public:
     // the same database waits until this transaction ends, then finds the step done. An SQLite
     // write transaction holds the whole file already: nothing.
     virtual void holdOffOtherUpgraders(const QSqlDatabase& db) const = 0;
+    // Inside a writing transaction, before it reads the schema version: waits for an upgrade's step
+    // under way, and keeps the next step waiting until the transaction ends. An SQLite write
+    // transaction holds the whole file already: nothing.
+    virtual void waitForUpgrades(const QSqlDatabase& db) const = 0;
     // An ORDER BY key that gives the rows of an audit table without a number of its own in the
     // order they were written.
     virtual QString writtenOrder() const = 0;
@@ -215,22 +223,18 @@ QString beginWrite(const QSqlDatabase& db);
 QStringList splitScript(const QString& script);
 
 // What a statement is (statementkind.cpp).
-// Whether the statement may change the database: its rows, its tables or its grants. A statement
-// that begins with WITH writes when any of its parts does.
-bool isWrite(const QString& sql);
+// Whether the statement can write: every statement but those that only read (a SELECT, or WITH ...
+// SELECT, without INTO, a row lock or a writing part; a PRAGMA that only asks; SHOW). Its text is
+// read as the engine reads it (`serverQuotes`: Engine::readsServerQuotes). Raises AppError, before
+// anything is sent, for a text that holds a second statement after a ";".
+bool isWrite(const QString& sql, bool serverQuotes);
 
 // The store guard (writeguard.cpp; see Db::guardWrites).
-// True when the connection's writes pass a guard.
-bool isGuarded(const QSqlDatabase& db);
-// Before a writing statement on the connection, inside a transaction: its guard's check, the first
-// time in the transaction.
-void guardWrite(const QSqlDatabase& db);
 // The outermost transaction on the connection began: it checks anew.
 void guardTransactionBegun(const QString& connection);
 // The transaction level (0 the outermost) ended, committed or rolled back.
 void guardLevelEnded(const QString& connection, int level, bool committed);
-// The connection closed (its guard stays for when it opens again), or every one.
+// The connection closed: its guard stays for when it opens again.
 void forgetGuard(const QString& connection);
-void forgetAllGuards();
 
 } // namespace Db

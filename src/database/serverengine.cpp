@@ -371,6 +371,7 @@ public:
     // A server prepares only queries and writes, not schema or session statements; a statement
     // without values goes as it stands, in one round trip.
     bool sendsBareStatements() const override { return true; }
+    bool readsServerQuotes() const override { return true; }
 
     QString exactCollation() const override { return QStringLiteral(" COLLATE \"C\""); }
 
@@ -502,6 +503,11 @@ public:
         // it changes) waits minutes, not seconds.
         Db::exec(db, QStringLiteral("SELECT set_config('lock_timeout', '300s', true), "
                                     "pg_advisory_xact_lock(hashtext('corvantis: upgrading the tables'))"));
+    }
+
+    void waitForUpgrades(const QSqlDatabase& db) const override
+    {
+        Db::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock_shared(hashtext('corvantis: upgrading the tables'))"));
     }
 
     // A row's place on disk is no order: the time it was written, and only within one second the

@@ -210,6 +210,7 @@ public:
     // The schema is written as SQLite reads it.
     QString ownForm(const QString& sql) const override { return sql; }
     bool sendsBareStatements() const override { return false; }
+    bool readsServerQuotes() const override { return false; }
 
     QString exactCollation() const override { return QStringLiteral(" COLLATE BINARY"); }
     QString exactCollation(const QSqlDatabase&, const QString&, const QString&) const override
@@ -223,6 +224,7 @@ public:
     QString sharingRows() const override { return {}; }
     QString lockForAdding(const QString&) const override { return {}; }
     void holdOffOtherUpgraders(const QSqlDatabase&) const override {}
+    void waitForUpgrades(const QSqlDatabase&) const override {}
     // Rows without a key of their own are numbered as they are inserted, and audit rows are never
     // deleted: the rowid is the order they were written in.
     QString writtenOrder() const override { return QStringLiteral("rowid"); }

@@ -77,7 +77,7 @@ QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantLi
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, Keep keep)
 {
-    if (Db::isWrite(sql)) {
+    if (Db::isWrite(sql, Db::engineOf(db).readsServerQuotes())) {
         // On the guarded connection no write goes on its own: one outside a transaction runs in
         // a transaction of its own, behind the check, and lands only when the check passed.
         if (Db::isGuarded(db) && g_depth.value(db.connectionName()) == 0) {
@@ -86,7 +86,7 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& va
             tx.commit();
             return q;
         }
-        Db::guardWrite(db);
+        Db::guardNow(db);
     }
     const bool wasOpen = db.isOpen();
     try {
@@ -102,7 +102,8 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     return runOnce(db, sql, values, keep);
 }
 
-// Runs a statement of the transaction frame itself (BEGIN, COMMIT, ROLLBACK).
+// Runs a statement of the transaction frame itself (BEGIN, COMMIT, SAVEPOINT ...), which writes
+// nothing of its own: the store guard is for what the frame holds.
 void execFrame(const QSqlDatabase& db, const QString& sql, const QString& source)
 {
     Db::reconnect(db);
@@ -144,7 +145,7 @@ void forgetAllConnections()
     g_prepared.clear();
     g_depth.clear();
     g_doing.clear();
-    forgetAllGuards();
+    unguardAll();
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
@@ -308,7 +309,7 @@ Transaction::Transaction(const QSqlDatabase& db, const QString& doing) : m_db(db
             execFrame(m_db, beginWrite(m_db), QStringLiteral("Db.Transaction"));
         }
     } else {
-        exec(m_db, QStringLiteral("SAVEPOINT sp%1").arg(m_level));
+        execFrame(m_db, QStringLiteral("SAVEPOINT sp%1").arg(m_level), QStringLiteral("Db.Transaction"));
     }
     ++depth;
     // The outermost unit that says what it does speaks for the work nested in it.
@@ -342,7 +343,7 @@ void Transaction::commit()
     if (m_level == 0) {
         execFrame(m_db, QStringLiteral("COMMIT"), QStringLiteral("Db.Transaction.commit")); // on failure the destructor rolls back
     } else {
-        exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level));
+        execFrame(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level), QStringLiteral("Db.Transaction.commit"));
     }
     m_done = true;
     --g_depth[m_db.connectionName()];

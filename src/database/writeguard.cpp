@@ -1,22 +1,35 @@
 // The store guard: the check a guarded connection makes once in each writing transaction, before
-// its first write.
+// its first statement that can write.
 #include "db_p.h"
+
+#include <QHash>
+#include <QScopeGuard>
 
 namespace {
 
-// The guarded connection's check (Db::guardWrites), and the depth of the transaction level that
+// A guarded connection's check (Db::guardWrites), and the depth of the transaction level that
 // made it in the transaction now open: 0 while it is still to be made.
 struct WriteGuardState
 {
-    QString connection;
     Db::WriteGuard check;
     int madeAt = 0;
+    bool checking = false; // the check's own statements pass
 };
-WriteGuardState g_guard;
+QHash<QString, WriteGuardState> g_guards; // by connection name
 
-bool isOn(const QString& connection)
+WriteGuardState* guardOn(const QString& connection)
 {
-    return g_guard.connection == connection;
+    const auto found = g_guards.find(connection);
+    return found == g_guards.end() ? nullptr : &found.value();
+}
+
+// The check was made inside the current transaction: the writes that follow do not make it again.
+void passed(const QSqlDatabase& db)
+{
+    const int depth = Db::transactionDepth(db.connectionName());
+    WriteGuardState* guard = guardOn(db.connectionName());
+    if (depth > 0 && guard && guard->madeAt == 0)
+        guard->madeAt = depth;
 }
 
 } // namespace
@@ -25,58 +38,59 @@ namespace Db {
 
 bool isGuarded(const QSqlDatabase& db)
 {
-    return g_guard.check && isOn(db.connectionName());
+    return guardOn(db.connectionName()) != nullptr;
 }
 
-// The check, inside the transaction (run() puts a write outside one into one of its own). Its own
-// reads are no writes, so it does not come back here.
-void guardWrite(const QSqlDatabase& db)
+// Inside the transaction (run() puts a write outside one into one of its own). What the check
+// itself runs (a read that holds a row is a write too) does not check again.
+void guardNow(const QSqlDatabase& db)
 {
-    if (!isGuarded(db) || g_guard.madeAt != 0)
+    WriteGuardState* guard = guardOn(db.connectionName());
+    if (!guard || guard->madeAt != 0 || guard->checking)
         return;
-    const WriteGuard check = g_guard.check; // the check may move the guard
+    const WriteGuard check = guard->check; // the check may move the guard
+    guard->checking = true;
+    const auto done = qScopeGuard([&db] {
+        if (WriteGuardState* still = guardOn(db.connectionName()))
+            still->checking = false;
+    });
     check(db);
-    guardPassed(db);
+    passed(db);
 }
 
 void guardTransactionBegun(const QString& connection)
 {
-    if (isOn(connection))
-        g_guard.madeAt = 0; // each transaction checks anew
+    if (WriteGuardState* guard = guardOn(connection))
+        guard->madeAt = 0; // each transaction checks anew
 }
 
 void guardLevelEnded(const QString& connection, int level, bool committed)
 {
     // A savepoint's locks are the enclosing level's now; the outermost transaction's end them.
     // What a check made in a level rolled back held goes with it.
-    if (isOn(connection) && g_guard.madeAt > level)
-        g_guard.madeAt = committed ? level : 0;
+    WriteGuardState* guard = guardOn(connection);
+    if (guard && guard->madeAt > level)
+        guard->madeAt = committed ? level : 0;
 }
 
 void forgetGuard(const QString& connection)
 {
     // The session's guard stays with its database when the connection opens again.
-    if (isOn(connection))
-        g_guard.madeAt = 0;
-}
-
-void forgetAllGuards()
-{
-    g_guard = {};
+    if (WriteGuardState* guard = guardOn(connection))
+        guard->madeAt = 0;
 }
 
 void guardWrites(const QSqlDatabase& db, WriteGuard guard)
 {
-    g_guard = {};
     if (guard)
-        g_guard = {db.connectionName(), std::move(guard), 0};
+        g_guards.insert(db.connectionName(), {std::move(guard), 0, false});
+    else
+        g_guards.remove(db.connectionName());
 }
 
-void guardPassed(const QSqlDatabase& db)
+void unguardAll()
 {
-    const int depth = transactionDepth(db.connectionName());
-    if (depth > 0 && isOn(db.connectionName()) && g_guard.madeAt == 0)
-        g_guard.madeAt = depth;
+    g_guards.clear();
 }
 
 } // namespace Db

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "db.h"
 #include "global.h"
+#include "schemaupgrade.h"
 #include "userstore.h"
 
 #include <QSqlQuery>
@@ -56,6 +57,10 @@ void require(const QSqlDatabase& db, Right right)
     if (right == Right::SignOff && Global::permission.isEmpty())
         throw AppError(AppError::ChangedMeanwhile, kSource,
                        QStringLiteral("You have no right to sign off, so nothing was stored."));
+    // A right on top of being a user is checked behind what every store checks (the guard's own
+    // check of the user comes back here and goes on).
+    if (right != Right::StillAUser)
+        Db::guardNow(db);
     // Held, not only read: an administrator's change of this user waits for the store, or the
     // store waits for it and then reads the user as it changed. The user's other stores hold the
     // row too, at the same time.
@@ -88,13 +93,22 @@ void require(const QSqlDatabase& db, Right right)
             throw noLongerAllowed(signOffWords(Global::permission));
         break;
     }
-    // The row is held for the rest of the transaction: its writes need not read it again.
-    Db::guardPassed(db);
 }
 
 void guardStores(const QSqlDatabase& db)
 {
-    Db::guardWrites(db, [](const QSqlDatabase& on) { require(on, Right::StillAUser); });
+    Db::unguardAll(); // an earlier session's databases are left
+    Db::guardWrites(db, [later = SchemaUpgrade::LaterVersionCheck(SchemaUpgrade::Kind::Main)](const QSqlDatabase& on) {
+        later(on);
+        require(on, Right::StillAUser);
+    });
+}
+
+void guardDocumentStores(const QSqlDatabase& db)
+{
+    // The main database itself, named as the documents database too, keeps its own guard.
+    if (!Db::isGuarded(db))
+        Db::guardWrites(db, SchemaUpgrade::LaterVersionCheck(SchemaUpgrade::Kind::Documents));
 }
 
 } // namespace SessionRights

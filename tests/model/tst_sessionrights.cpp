@@ -11,6 +11,7 @@
 #include "modutility.h"
 #include "otherwriter.h"
 #include "reconcilingitem.h"
+#include "schemaupgrade.h"
 #include "userstore.h"
 
 #include <QTest>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void documentStoresAfterRightsChanged() { storeAfterRightsChanged(); }
     void writeAroundTheGuard_data();
     void writeAroundTheGuard();
+    void storeIntoLaterVersion_data();
+    void storeIntoLaterVersion();
     void renamedHimselfGoesOn();
     void sameUserElsewhereDoesNotWait();
 
@@ -118,6 +121,27 @@ std::shared_ptr<GLAccountBalance> balanceOf(qint64 accountId)
     auto balance = std::make_shared<GLAccountBalance>();
     balance->Load(account, QStringLiteral("11/30/2026"));
     return balance;
+}
+
+// The preparer's sign-off of account 10's balance.
+std::function<void()> signOffAsPreparer(RowFixture&)
+{
+    auto balance = balanceOf(10);
+    balance->setPreparedBy(Global::reportName);
+    balance->setPreparedByDate(QStringLiteral("12/09/2026"));
+    return [balance] { balance->store(); };
+}
+
+// A bank statement attached to account 1010: a row in each database.
+std::function<void()> attachDocument(RowFixture& fx)
+{
+    Global::docDBPath = DocumentsLocation::inUse();
+    const QString source = TestDb::textFile(fx.seams.folder(), "statement.pdf", "%PDF of November");
+    auto files = std::make_shared<clsAttachedfileList>();
+    files->setAccountId(1, QStringLiteral("1010"));
+    files->setItemType(2);
+    files->AddFile(modUtility::GetUniqueFileName(source), "Bank statement", source, "11/30/2026");
+    return [files] { files->SaveFiles(); };
 }
 
 } // namespace
@@ -213,12 +237,7 @@ void tst_SessionRights::addStores(Kind kind)
             return [other] { QVERIFY(DocumentsLocation::choose(other, DocumentsLocation::inUse())); };
         });
     adding = Kind::Balances;
-    const Store signOff = [](RowFixture&) {
-        auto balance = balanceOf(10);
-        balance->setPreparedBy(Global::reportName);
-        balance->setPreparedByDate(QStringLiteral("12/09/2026"));
-        return [balance] { balance->store(); };
-    };
+    const Store signOff = signOffAsPreparer;
     add("sign off as preparer", "preparer", "SELECT count(*) FROM GLAccountBalanceAudit",
         "You no longer have the right to sign off as preparer", signOff);
     // The sign-offs stored as they were loaded need no right.
@@ -281,15 +300,7 @@ void tst_SessionRights::addStores(Kind kind)
         return [list] { list->applyAmountEdit(); };
     });
     adding = Kind::Documents;
-    addUserOnly("attach a document", "SELECT count(*) FROM AttachedDocument", [](RowFixture& fx) {
-        Global::docDBPath = DocumentsLocation::inUse();
-        const QString source = TestDb::textFile(fx.seams.folder(), "statement.pdf", "%PDF of November");
-        auto files = std::make_shared<clsAttachedfileList>();
-        files->setAccountId(1, QStringLiteral("1010"));
-        files->setItemType(2);
-        files->AddFile(modUtility::GetUniqueFileName(source), "Bank statement", source, "11/30/2026");
-        return [files] { files->SaveFiles(); };
-    });
+    addUserOnly("attach a document", "SELECT count(*) FROM AttachedDocument", attachDocument);
     addUserOnly("remove a document", "SELECT count(*) FROM AttachedDocument", [](RowFixture& fx) {
         Global::docDBPath = DocumentsLocation::inUse();
         const QString source = TestDb::textFile(fx.seams.folder(), "receipt.pdf", "%PDF of a receipt");
@@ -358,33 +369,65 @@ void tst_SessionRights::storeAfterRightsChanged()
     QVERIFY(Global::isLoggedIn); // what the session shows stays as it was
 }
 
-// A write on the session's connection outside a store, each statement as a store would not
-// write it (outside a transaction, behind blanks or a comment, after WITH, changing the tables):
-// after the user was deleted none of them lands.
+// A statement on the session's connection outside a store, each as a store would not send it
+// (outside a transaction, behind blanks or a comment, after WITH, changing the tables, a second
+// statement behind a read, a read that locks or makes a table, a setting of the file): after the
+// user was deleted none of them lands. A statement that can only read still runs.
 void tst_SessionRights::writeAroundTheGuard_data()
 {
     QTest::addColumn<QString>("write");
     QTest::addColumn<bool>("inTransaction");
-    QTest::addColumn<QString>("probe"); // what the write changes
+    QTest::addColumn<QString>("probe");   // what the write changes
+    QTest::addColumn<QString>("refusal"); // the words' start; "" for a read, which runs
 
+    const QString deleted = QStringLiteral("User preparer was deleted by an administrator");
+    const QString second = QStringLiteral("The statement holds a second statement");
     const QString companies = QStringLiteral("SELECT count(*) FROM Company");
+    const QString companyName = QStringLiteral("SELECT CompanyName FROM Company");
     const QString accounts = QStringLiteral("SELECT count(*) FROM GLAccount");
     const QString addColumn = QStringLiteral("ALTER TABLE Company ADD COLUMN Motto TEXT");
     const QString hasColumn = QStringLiteral("SELECT count(*) FROM Company WHERE Motto IS NULL");
     const QString deleteWith = QStringLiteral("WITH gone AS (SELECT glAcctID FROM GLAccount) DELETE FROM GLAccount "
                                               "WHERE glAcctID IN (SELECT glAcctID FROM gone)");
+    const QString rename = QStringLiteral("UPDATE Company SET CompanyName = 'Other'");
+    const QString fileVersion = QStringLiteral("PRAGMA user_version");
+    const bool server = TestDb::onServer();
     for (const bool inTransaction : {false, true}) {
         const char* where = inTransaction ? "in a transaction" : "outside a transaction";
+        const auto row = [&](const char* name, const QString& write, const QString& probe, const QString& refusal) {
+            QTest::addRow("%s %s", name, where) << write << inTransaction << probe << refusal;
+        };
         if (!inTransaction)
-            QTest::addRow("insert %s", where)
-                << QStringLiteral("INSERT INTO Company (CompanyName) VALUES ('Other')") << false << companies;
-        QTest::addRow("update behind blanks and a comment %s", where)
-            << QStringLiteral("  -- the name\n /* as shown */ UPDATE Company SET CompanyName = 'Other'")
-            << inTransaction << QStringLiteral("SELECT CompanyName FROM Company");
-        QTest::addRow("delete after WITH %s", where) << deleteWith << inTransaction << accounts;
-        QTest::addRow("create a table %s", where)
-            << QStringLiteral("CREATE TABLE Scratch AS SELECT * FROM Company") << inTransaction << companies;
-        QTest::addRow("alter a table %s", where) << addColumn << inTransaction << hasColumn;
+            row("insert", QStringLiteral("INSERT INTO Company (CompanyName) VALUES ('Other')"), companies, deleted);
+        row("update behind blanks and a comment", "  -- the name\n /* as shown */ " + rename, companyName, deleted);
+        row("delete after WITH", deleteWith, accounts, deleted);
+        row("create a table", QStringLiteral("CREATE TABLE Scratch AS SELECT * FROM Company"), companies, deleted);
+        row("alter a table", addColumn, hasColumn, deleted);
+        row("an update behind a read", "SELECT 1; " + rename, companyName, second);
+        row("an update behind VALUES", "VALUES (1); " + rename + ";", companyName, second);
+        row("VALUES", QStringLiteral("VALUES (1)"), companies, deleted);
+        row("select", companyName + ";", companies, {});
+        row("select after WITH", QStringLiteral("WITH c AS (SELECT CompanyName FROM Company) SELECT * FROM c"),
+            companies, {});
+        row("select of a text with a ';'",
+            QStringLiteral("SELECT 'a; ' || \"companyname\" || '''; UPDATE' FROM Company /* ; */ -- ; DELETE"),
+            companies, {});
+        if (server) {
+            row("DO", "DO $$ BEGIN " + rename + "; END $$", companyName, deleted);
+            row("DO with a tag", "DO $x$ BEGIN " + rename + "; END $x$", companyName, deleted);
+            row("select into", QStringLiteral("SELECT * INTO Scratch FROM Company"), companies, deleted);
+            row("a writing CTE", "WITH moved AS (" + rename + " RETURNING 1) SELECT count(*) FROM moved", companyName,
+                deleted);
+            row("a row lock", companyName + " FOR UPDATE", companyName, deleted);
+            row("an update behind a text with an escaped quote", "SELECT E'\\''; " + rename, companyName, second);
+            row("show", QStringLiteral("SHOW lock_timeout"), companies, {});
+        } else {
+            row("a setting of the file", fileVersion + " = 77", fileVersion, deleted);
+            row("a setting of the file in parentheses", fileVersion + "(77)", fileVersion, deleted);
+            row("a read of a table's columns", QStringLiteral("PRAGMA table_info(Company)"), companies, {});
+            if (!inTransaction)
+                row("vacuum", QStringLiteral("VACUUM"), companies, deleted);
+        }
     }
 }
 
@@ -393,6 +436,7 @@ void tst_SessionRights::writeAroundTheGuard()
     QFETCH(QString, write);
     QFETCH(bool, inTransaction);
     QFETCH(QString, probe);
+    QFETCH(QString, refusal);
     RowFixture fx;
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
     otherAdministrator(Change::Deleted, 2, When::Before);
@@ -412,11 +456,57 @@ void tst_SessionRights::writeAroundTheGuard()
         Db::exec(fx.db, write);
         if (tx)
             tx->commit();
-        QFAIL("a write passed the guard after the user was deleted");
+        QVERIFY2(refusal.isEmpty(), "a write passed the guard after the user was deleted");
     } catch (const AppError& e) {
-        QVERIFY2(e.description().contains("User preparer was deleted by an administrator"), qPrintable(e.description()));
+        QVERIFY2(!refusal.isEmpty() && e.description().startsWith(refusal),
+                 qPrintable(e.description() + " " + e.details()));
     }
     QCOMPARE(stateOf(), before);
+}
+
+// A desk that stays logged in while a later version brings its main or its documents database up
+// to date (another connection sets the version) stores nothing more, in either database.
+void tst_SessionRights::storeIntoLaterVersion_data()
+{
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<bool>("documentsLater"); // else the main database is of the later version
+    QTest::addColumn<QString>("probe");       // what the store changes in the main database
+
+    QTest::newRow("sign-off, main database later")
+        << Store(signOffAsPreparer) << false << "SELECT count(*) FROM GLAccountBalanceAudit";
+    QTest::newRow("document, main database later") << Store(attachDocument) << false
+                                                   << "SELECT count(*) FROM AttachedDocument";
+    QTest::newRow("document, documents database later")
+        << Store(attachDocument) << true << "SELECT count(*) FROM AttachedDocument";
+}
+
+void tst_SessionRights::storeIntoLaterVersion()
+{
+    QFETCH(Store, store);
+    QFETCH(bool, documentsLater);
+    QFETCH(QString, probe);
+    RowFixture fx;
+    QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
+    const std::function<void()> mine = store(fx);
+    const QString documentsPath = DocumentsLocation::inUse();
+    const QString documents = QStringLiteral("SELECT count(*) FROM Document");
+    const QVariant before = fx.value(probe);
+    const QVariant documentsBefore = Db::scalar(Global::getDocDBConnection(documentsPath), documents);
+    {
+        const QString begin = TestDb::onServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+        OtherWriter upgrader(documentsLater ? documentsPath : Global::mainDatabasePath,
+                             QStringList{begin, QStringLiteral("UPDATE SchemaVersion SET Version = Version + 1")}, 0,
+                             QStringLiteral("COMMIT"));
+        QVERIFY(upgrader.holds());
+    }
+    try {
+        mine();
+        QFAIL("stored into a database of a later version");
+    } catch (const AppError& e) {
+        QVERIFY2(e.description().contains(SchemaUpgrade::laterVersionMessage()), qPrintable(e.description()));
+    }
+    QCOMPARE(fx.value(probe), before);
+    QCOMPARE(Db::scalar(Global::getDocDBConnection(documentsPath), documents), documentsBefore);
 }
 
 // An administrator who renames himself, or changes his own full name, in the user manager goes on
