@@ -1,21 +1,10 @@
 #include "amortizableitem.h"
 #include "amortizationlist.h"
 #include "apperror.h"
-#include "clsattachedfilelist.h"
 #include "company.h"
-#include "documentslocation.h"
-#include "glaccount.h"
-#include "glaccountbalance.h"
 #include "glaccountbalancelist.h"
-#include "modelfixture.h"
-#include "modutility.h"
-#include "otherwriter.h"
-#include "reconcilingitem.h"
-#include "schemaupgrade.h"
+#include "sessionfixture.h"
 #include "userstore.h"
-
-#include <QTest>
-#include <functional>
 
 // A user logged in on the tutorial ledger while another administrator, on a connection of his
 // own, deletes him, renames him or changes his rights: every store reads his row as it now stands,
@@ -36,10 +25,6 @@ private Q_SLOTS:
     void itemStoresAfterRightsChanged() { storeAfterRightsChanged(); }
     void documentStoresAfterRightsChanged_data() { addStores(Kind::Documents); }
     void documentStoresAfterRightsChanged() { storeAfterRightsChanged(); }
-    void writeAroundTheGuard_data();
-    void writeAroundTheGuard();
-    void storeIntoLaterVersion_data();
-    void storeIntoLaterVersion();
     void renamedHimselfGoesOn();
     void sameUserElsewhereDoesNotWait();
 
@@ -49,106 +34,6 @@ private:
     static void storeAfterRightsChanged();
 };
 
-namespace {
-
-// One row's database: a copy of the tutorial pair (TestDb makes it once in the run), with the
-// shared connection to it.
-struct RowFixture
-{
-    TestSeams seams;
-    QSqlDatabase db;
-
-    RowFixture()
-    {
-        Global::mainDatabasePath = TestDb::tutorial(seams.folder());
-        db = Global::getConnection();
-    }
-    QVariant value(const QString& sql, const QVariantList& values = {}) const { return Db::scalar(db, sql, values); }
-};
-
-// Made while the user still has his rights (what his window loaded); returns his store.
-using Store = std::function<std::function<void()>(RowFixture&)>;
-
-// When the other administrator's change commits: before the store begins; while the store begins
-// (held a while, so that the store waits for it and then reads the user as changed, or on a busy
-// machine begins after it: the store is refused either way); or after the store's transaction
-// began and read, before it writes. A file's writer cannot come in there: the store holds the
-// file, so his change fails as busy, and the store then stores.
-enum class When { Before, WhileStoring, AfterReading };
-
-// What the other administrator does to the user: deletes him, makes him a plain user with the
-// reviewer's right, renames him, or gives him another full name.
-enum class Change { Deleted, RightsChanged, Renamed, FullNameChanged };
-
-std::unique_ptr<OtherWriter> otherAdministrator(Change change, qint64 userId, When when)
-{
-    const QString sql = [change] {
-        switch (change) {
-        case Change::Deleted:
-            return QStringLiteral("DELETE FROM Users WHERE UserId = %1");
-        case Change::RightsChanged:
-            return QStringLiteral("UPDATE Users SET Role = 'USER', ChkPreparedBy = 0, ChkReviewedBy = 1, "
-                                  "ChkApprovedBy = 0 WHERE UserId = %1");
-        case Change::Renamed:
-            return QStringLiteral("UPDATE Users SET UserName = UserName || '2' WHERE UserId = %1");
-        case Change::FullNameChanged:
-            break;
-        }
-        return QStringLiteral("UPDATE Users SET rptname = rptname || ' Jr.' WHERE UserId = %1");
-    }().arg(userId);
-    QStringList statements = TestDb::onServer() ? QStringList{"BEGIN; " + sql} : QStringList{"BEGIN IMMEDIATE", sql};
-    if (when == When::AfterReading && !TestDb::onServer())
-        statements.prepend("PRAGMA busy_timeout = 0"); // the store holds the file: busy at once
-    return std::make_unique<OtherWriter>(Global::mainDatabasePath, statements,
-                                         when == When::WhileStoring ? 500 : 0, "COMMIT");
-}
-
-// The first reconciling item of the account still open at the month end being worked on.
-std::shared_ptr<ReconcilingItem> openItemOf(RowFixture& fx, qint64 accountId)
-{
-    auto item = std::make_shared<ReconcilingItem>();
-    item->Load(fx.value("SELECT min(RecItemId) FROM ReconcilingItem WHERE glAcctID = ? AND closeDate IS NULL",
-                        {accountId})
-                   .toString());
-    return item;
-}
-
-// The account's balance at the month end being worked on.
-std::shared_ptr<GLAccountBalance> balanceOf(qint64 accountId)
-{
-    auto account = std::make_shared<GLAccount>();
-    account->Load(QString::number(accountId));
-    auto balance = std::make_shared<GLAccountBalance>();
-    balance->Load(account, QStringLiteral("11/30/2026"));
-    return balance;
-}
-
-// The preparer's sign-off of account 10's balance.
-std::function<void()> signOffAsPreparer(RowFixture&)
-{
-    auto balance = balanceOf(10);
-    balance->setPreparedBy(Global::reportName);
-    balance->setPreparedByDate(QStringLiteral("12/09/2026"));
-    return [balance] { balance->store(); };
-}
-
-// A bank statement attached to account 1010: a row in each database.
-std::function<void()> attachDocument(RowFixture& fx)
-{
-    Global::docDBPath = DocumentsLocation::inUse();
-    const QString source = TestDb::textFile(fx.seams.folder(), "statement.pdf", "%PDF of November");
-    auto files = std::make_shared<clsAttachedfileList>();
-    files->setAccountId(1, QStringLiteral("1010"));
-    files->setItemType(2);
-    files->AddFile(modUtility::GetUniqueFileName(source), "Bank statement", source, "11/30/2026");
-    return [files] { files->SaveFiles(); };
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(Store)
-Q_DECLARE_METATYPE(When)
-Q_DECLARE_METATYPE(Change)
 
 void tst_SessionRights::initTestCase()
 {
@@ -367,146 +252,6 @@ void tst_SessionRights::storeAfterRightsChanged()
     const QVariant after = fx.value(probe);
     QVERIFY(after == before || (change == Change::Deleted && after.isNull()));
     QVERIFY(Global::isLoggedIn); // what the session shows stays as it was
-}
-
-// A statement on the session's connection outside a store, each as a store would not send it
-// (outside a transaction, behind blanks or a comment, after WITH, changing the tables, a second
-// statement behind a read, a read that locks or makes a table, a setting of the file): after the
-// user was deleted none of them lands. A statement that can only read still runs.
-void tst_SessionRights::writeAroundTheGuard_data()
-{
-    QTest::addColumn<QString>("write");
-    QTest::addColumn<bool>("inTransaction");
-    QTest::addColumn<QString>("probe");   // what the write changes
-    QTest::addColumn<QString>("refusal"); // the words' start; "" for a read, which runs
-
-    const QString deleted = QStringLiteral("User preparer was deleted by an administrator");
-    const QString second = QStringLiteral("The statement holds a second statement");
-    const QString companies = QStringLiteral("SELECT count(*) FROM Company");
-    const QString companyName = QStringLiteral("SELECT CompanyName FROM Company");
-    const QString accounts = QStringLiteral("SELECT count(*) FROM GLAccount");
-    const QString addColumn = QStringLiteral("ALTER TABLE Company ADD COLUMN Motto TEXT");
-    const QString hasColumn = QStringLiteral("SELECT count(*) FROM Company WHERE Motto IS NULL");
-    const QString deleteWith = QStringLiteral("WITH gone AS (SELECT glAcctID FROM GLAccount) DELETE FROM GLAccount "
-                                              "WHERE glAcctID IN (SELECT glAcctID FROM gone)");
-    const QString rename = QStringLiteral("UPDATE Company SET CompanyName = 'Other'");
-    const QString fileVersion = QStringLiteral("PRAGMA user_version");
-    const bool server = TestDb::onServer();
-    for (const bool inTransaction : {false, true}) {
-        const char* where = inTransaction ? "in a transaction" : "outside a transaction";
-        const auto row = [&](const char* name, const QString& write, const QString& probe, const QString& refusal) {
-            QTest::addRow("%s %s", name, where) << write << inTransaction << probe << refusal;
-        };
-        if (!inTransaction)
-            row("insert", QStringLiteral("INSERT INTO Company (CompanyName) VALUES ('Other')"), companies, deleted);
-        row("update behind blanks and a comment", "  -- the name\n /* as shown */ " + rename, companyName, deleted);
-        row("delete after WITH", deleteWith, accounts, deleted);
-        row("create a table", QStringLiteral("CREATE TABLE Scratch AS SELECT * FROM Company"), companies, deleted);
-        row("alter a table", addColumn, hasColumn, deleted);
-        row("an update behind a read", "SELECT 1; " + rename, companyName, second);
-        row("an update behind VALUES", "VALUES (1); " + rename + ";", companyName, second);
-        row("VALUES", QStringLiteral("VALUES (1)"), companies, deleted);
-        row("select", companyName + ";", companies, {});
-        row("select after WITH", QStringLiteral("WITH c AS (SELECT CompanyName FROM Company) SELECT * FROM c"),
-            companies, {});
-        row("select of a text with a ';'",
-            QStringLiteral("SELECT 'a; ' || \"companyname\" || '''; UPDATE' FROM Company /* ; */ -- ; DELETE"),
-            companies, {});
-        if (server) {
-            row("DO", "DO $$ BEGIN " + rename + "; END $$", companyName, deleted);
-            row("DO with a tag", "DO $x$ BEGIN " + rename + "; END $x$", companyName, deleted);
-            row("select into", QStringLiteral("SELECT * INTO Scratch FROM Company"), companies, deleted);
-            row("a writing CTE", "WITH moved AS (" + rename + " RETURNING 1) SELECT count(*) FROM moved", companyName,
-                deleted);
-            row("a row lock", companyName + " FOR UPDATE", companyName, deleted);
-            row("an update behind a text with an escaped quote", "SELECT E'\\''; " + rename, companyName, second);
-            row("show", QStringLiteral("SHOW lock_timeout"), companies, {});
-        } else {
-            row("a setting of the file", fileVersion + " = 77", fileVersion, deleted);
-            row("a setting of the file in parentheses", fileVersion + "(77)", fileVersion, deleted);
-            row("a read of a table's columns", QStringLiteral("PRAGMA table_info(Company)"), companies, {});
-            if (!inTransaction)
-                row("vacuum", QStringLiteral("VACUUM"), companies, deleted);
-        }
-    }
-}
-
-void tst_SessionRights::writeAroundTheGuard()
-{
-    QFETCH(QString, write);
-    QFETCH(bool, inTransaction);
-    QFETCH(QString, probe);
-    QFETCH(QString, refusal);
-    RowFixture fx;
-    QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
-    otherAdministrator(Change::Deleted, 2, When::Before);
-    const auto stateOf = [&] {
-        // What the write changes, and whether it made its table: a refused one leaves neither.
-        try {
-            return fx.value(probe).toString() + "/" + QString::number(Db::tableExists(fx.db, "Scratch"));
-        } catch (const AppError& e) {
-            return e.description(); // the column the write adds is not there
-        }
-    };
-    const QString before = stateOf();
-    try {
-        std::optional<Db::Transaction> tx;
-        if (inTransaction)
-            tx.emplace(fx.db);
-        Db::exec(fx.db, write);
-        if (tx)
-            tx->commit();
-        QVERIFY2(refusal.isEmpty(), "a write passed the guard after the user was deleted");
-    } catch (const AppError& e) {
-        QVERIFY2(!refusal.isEmpty() && e.description().startsWith(refusal),
-                 qPrintable(e.description() + " " + e.details()));
-    }
-    QCOMPARE(stateOf(), before);
-}
-
-// A desk that stays logged in while a later version brings its main or its documents database up
-// to date (another connection sets the version) stores nothing more, in either database.
-void tst_SessionRights::storeIntoLaterVersion_data()
-{
-    QTest::addColumn<Store>("store");
-    QTest::addColumn<bool>("documentsLater"); // else the main database is of the later version
-    QTest::addColumn<QString>("probe");       // what the store changes in the main database
-
-    QTest::newRow("sign-off, main database later")
-        << Store(signOffAsPreparer) << false << "SELECT count(*) FROM GLAccountBalanceAudit";
-    QTest::newRow("document, main database later") << Store(attachDocument) << false
-                                                   << "SELECT count(*) FROM AttachedDocument";
-    QTest::newRow("document, documents database later")
-        << Store(attachDocument) << true << "SELECT count(*) FROM AttachedDocument";
-}
-
-void tst_SessionRights::storeIntoLaterVersion()
-{
-    QFETCH(Store, store);
-    QFETCH(bool, documentsLater);
-    QFETCH(QString, probe);
-    RowFixture fx;
-    QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
-    const std::function<void()> mine = store(fx);
-    const QString documentsPath = DocumentsLocation::inUse();
-    const QString documents = QStringLiteral("SELECT count(*) FROM Document");
-    const QVariant before = fx.value(probe);
-    const QVariant documentsBefore = Db::scalar(Global::getDocDBConnection(documentsPath), documents);
-    {
-        const QString begin = TestDb::onServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
-        OtherWriter upgrader(documentsLater ? documentsPath : Global::mainDatabasePath,
-                             QStringList{begin, QStringLiteral("UPDATE SchemaVersion SET Version = Version + 1")}, 0,
-                             QStringLiteral("COMMIT"));
-        QVERIFY(upgrader.holds());
-    }
-    try {
-        mine();
-        QFAIL("stored into a database of a later version");
-    } catch (const AppError& e) {
-        QVERIFY2(e.description().contains(SchemaUpgrade::laterVersionMessage()), qPrintable(e.description()));
-    }
-    QCOMPARE(fx.value(probe), before);
-    QCOMPARE(Db::scalar(Global::getDocDBConnection(documentsPath), documents), documentsBefore);
 }
 
 // An administrator who renames himself, or changes his own full name, in the user manager goes on
