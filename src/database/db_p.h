@@ -224,10 +224,12 @@ QStringList splitScript(const QString& script);
 
 // What a statement is (statementkind.cpp).
 // Whether the statement can write: every statement but those that only read (a SELECT, or WITH ...
-// SELECT, without INTO, a row lock or a writing part; a PRAGMA that only asks; SHOW). Its text is
-// read as the engine reads it (`serverQuotes`: Engine::readsServerQuotes). Raises AppError, before
-// anything is sent, for a text that holds a second statement after a ";".
-bool isWrite(const QString& sql, bool serverQuotes);
+// SELECT, without INTO, a row lock or a writing part; a PRAGMA that only asks; SHOW). VACUUM and a
+// checkpoint of the log change no row and run only outside a transaction. Its text is read as the
+// engine reads it (`serverQuotes`: Engine::readsServerQuotes). Raises AppError, before anything is
+// sent, for a text that holds a second statement after a ";".
+enum class StatementKind { Reads, Writes, WritesOutsideTransactions };
+StatementKind kindOf(const QString& sql, bool serverQuotes);
 
 // The store guard (writeguard.cpp; see Db::guardWrites).
 // The outermost transaction on the connection began: it checks anew.

@@ -183,7 +183,7 @@ qsizetype statementEnd(const QList<QStringView>& pieces, bool serverQuotes)
 
 namespace Db {
 
-bool isWrite(const QString& sql, bool serverQuotes)
+StatementKind kindOf(const QString& sql, bool serverQuotes)
 {
     QList<QStringView> pieces = Pieces(sql, serverQuotes).all();
     const qsizetype end = statementEnd(pieces, serverQuotes);
@@ -199,17 +199,22 @@ bool isWrite(const QString& sql, bool serverQuotes)
     while (!pieces.isEmpty() && pieces.first() == u"(")
         pieces.removeFirst();
     if (pieces.isEmpty())
-        return true;
+        return StatementKind::Writes;
     const QStringView first = pieces.first();
+    const auto writesIf = [](bool writes) { return writes ? StatementKind::Writes : StatementKind::Reads; };
     if (isOneOf(first, {QLatin1StringView("SELECT")}))
-        return hasAny(pieces, {QLatin1StringView("INTO")}) || locksRows(pieces);
+        return writesIf(hasAny(pieces, {QLatin1StringView("INTO")}) || locksRows(pieces));
     if (isOneOf(first, {QLatin1StringView("WITH")}))
-        return hasAny(pieces, {QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"), QLatin1StringView("DELETE"),
-                               QLatin1StringView("MERGE"), QLatin1StringView("INTO")}) ||
-               locksRows(pieces);
+        return writesIf(hasAny(pieces, {QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"),
+                                        QLatin1StringView("DELETE"), QLatin1StringView("MERGE"),
+                                        QLatin1StringView("INTO")}) ||
+                        locksRows(pieces));
+    if (isOneOf(first, {QLatin1StringView("VACUUM")}) ||
+        (isOneOf(first, {QLatin1StringView("PRAGMA")}) && hasAny(pieces, {QLatin1StringView("wal_checkpoint")})))
+        return StatementKind::WritesOutsideTransactions;
     if (isOneOf(first, {QLatin1StringView("PRAGMA")}))
-        return !isReadingPragma(pieces);
-    return !isOneOf(first, {QLatin1StringView("SHOW")});
+        return writesIf(!isReadingPragma(pieces));
+    return writesIf(!isOneOf(first, {QLatin1StringView("SHOW")}));
 }
 
 } // namespace Db

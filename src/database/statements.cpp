@@ -77,16 +77,24 @@ QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantLi
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, Keep keep)
 {
-    if (Db::isWrite(sql, Db::engineOf(db).readsServerQuotes())) {
+    const Db::StatementKind kind = Db::kindOf(sql, Db::engineOf(db).readsServerQuotes());
+    if (kind != Db::StatementKind::Reads) {
         // On the guarded connection no write goes on its own: one outside a transaction runs in
-        // a transaction of its own, behind the check, and lands only when the check passed.
+        // a transaction of its own, behind the check, and lands only when the check passed. One
+        // that runs only outside a transaction (it changes no row) follows a check of its own.
         if (Db::isGuarded(db) && g_depth.value(db.connectionName()) == 0) {
             Db::Transaction tx(db);
-            QSqlQuery q = run(db, sql, values, keep);
-            tx.commit();
-            return q;
+            if (kind == Db::StatementKind::WritesOutsideTransactions) {
+                Db::guardNow(db);
+                tx.commit();
+            } else {
+                QSqlQuery q = run(db, sql, values, keep);
+                tx.commit();
+                return q;
+            }
+        } else {
+            Db::guardNow(db);
         }
-        Db::guardNow(db);
     }
     const bool wasOpen = db.isOpen();
     try {

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void writeAroundTheGuard();
     void storeIntoLaterVersion_data();
     void storeIntoLaterVersion();
+    void vacuumBehindItsOwnCheck();
 };
 
 void tst_StoreGuard::initTestCase()
@@ -158,6 +159,18 @@ void tst_StoreGuard::storeIntoLaterVersion()
     }
     QCOMPARE(fx.value(probe), before);
     QCOMPARE(Db::scalar(Global::getDocDBConnection(documentsPath), documents), documentsBefore);
+}
+
+// What runs only outside a transaction (a vacuum, a checkpoint of the file's log) runs after a
+// check of its own for a user who still is one.
+void tst_StoreGuard::vacuumBehindItsOwnCheck()
+{
+    RowFixture fx;
+    QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
+    const QStringList statements = TestDb::onServer() ? QStringList{"VACUUM Company"}
+                                                      : QStringList{"VACUUM", "PRAGMA wal_checkpoint(TRUNCATE)"};
+    for (const QString& statement : statements)
+        Db::exec(fx.db, statement); // raises when it is sent inside a transaction
 }
 
 QTEST_MAIN(tst_StoreGuard)
