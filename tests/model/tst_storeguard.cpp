@@ -1,6 +1,14 @@
 #include "apperror.h"
+#include "clsattachedfilelist.h"
+#include "documentslocation.h"
+#include "glaccount.h"
+#include "glaccountbalance.h"
+#include "modelfixture.h"
+#include "modutility.h"
 #include "schemaupgrade.h"
-#include "sessionfixture.h"
+
+#include <QTest>
+#include <functional>
 
 // The store guard on the session's connections: no statement that can write passes it unchecked,
 // whatever its form, and no store lands in a database that a later version brought up to date.
@@ -16,9 +24,48 @@ private Q_SLOTS:
     void vacuumBehindItsOwnCheck();
 };
 
+namespace {
+
+// Another user's statement on a connection of his own, committed before this user goes on.
+void byAnotherConnection(const QString& database, const QString& statement)
+{
+    Db::exec(Db::open(database, QStringLiteral("another user")), statement);
+    Db::close(database, QStringLiteral("another user"));
+}
+
+// A store as a desk holds it ready (what its window loaded), run later.
+using Store = std::function<std::function<void()>(const QString& folder)>;
+
+std::function<void()> signOff(const QString&)
+{
+    auto account = std::make_shared<GLAccount>();
+    account->Load(QStringLiteral("10"));
+    auto balance = std::make_shared<GLAccountBalance>();
+    balance->Load(account, QStringLiteral("11/30/2026"));
+    balance->setPreparedBy(Global::reportName);
+    balance->setPreparedByDate(QStringLiteral("12/09/2026"));
+    return [balance] { balance->store(); };
+}
+
+// A statement attached to account 1010: a row in each database.
+std::function<void()> attach(const QString& folder)
+{
+    Global::docDBPath = DocumentsLocation::inUse();
+    auto files = std::make_shared<clsAttachedfileList>();
+    files->setAccountId(1, QStringLiteral("1010"));
+    files->setItemType(2);
+    const QString source = TestDb::textFile(folder, "november.pdf", "%PDF of November");
+    files->AddFile(modUtility::GetUniqueFileName(source), "Statement", source, "11/30/2026");
+    return [files] { files->SaveFiles(); };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Store)
+
 void tst_StoreGuard::initTestCase()
 {
-    RowFixture made; // the tutorial is made before the first row
+    ModelFixture made(true); // the tutorial is made before the first row
 }
 
 // A statement on the session's connection outside a store, each as a store would not send it
@@ -89,9 +136,9 @@ void tst_StoreGuard::writeAroundTheGuard()
     QFETCH(bool, inTransaction);
     QFETCH(QString, probe);
     QFETCH(QString, refusal);
-    RowFixture fx;
+    ModelFixture fx(true);
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
-    otherAdministrator(Change::Deleted, 2, When::Before);
+    byAnotherConnection(Global::mainDatabasePath, QStringLiteral("DELETE FROM Users WHERE UserId = 2"));
     const auto stateOf = [&] {
         // What the write changes, and whether it made its table: a refused one leaves neither.
         try {
@@ -124,12 +171,11 @@ void tst_StoreGuard::storeIntoLaterVersion_data()
     QTest::addColumn<bool>("documentsLater"); // else the main database is of the later version
     QTest::addColumn<QString>("probe");       // what the store changes in the main database
 
+    const QString attached = QStringLiteral("SELECT count(*) FROM AttachedDocument");
     QTest::newRow("sign-off, main database later")
-        << Store(signOffAsPreparer) << false << "SELECT count(*) FROM GLAccountBalanceAudit";
-    QTest::newRow("document, main database later") << Store(attachDocument) << false
-                                                   << "SELECT count(*) FROM AttachedDocument";
-    QTest::newRow("document, documents database later")
-        << Store(attachDocument) << true << "SELECT count(*) FROM AttachedDocument";
+        << Store(signOff) << false << QStringLiteral("SELECT count(*) FROM GLAccountBalanceAudit");
+    QTest::newRow("document, main database later") << Store(attach) << false << attached;
+    QTest::newRow("document, documents database later") << Store(attach) << true << attached;
 }
 
 void tst_StoreGuard::storeIntoLaterVersion()
@@ -137,20 +183,15 @@ void tst_StoreGuard::storeIntoLaterVersion()
     QFETCH(Store, store);
     QFETCH(bool, documentsLater);
     QFETCH(QString, probe);
-    RowFixture fx;
+    ModelFixture fx(true);
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
-    const std::function<void()> mine = store(fx);
+    const std::function<void()> mine = store(fx.seams.folder());
     const QString documentsPath = DocumentsLocation::inUse();
     const QString documents = QStringLiteral("SELECT count(*) FROM Document");
     const QVariant before = fx.value(probe);
     const QVariant documentsBefore = Db::scalar(Global::getDocDBConnection(documentsPath), documents);
-    {
-        const QString begin = TestDb::onServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
-        OtherWriter upgrader(documentsLater ? documentsPath : Global::mainDatabasePath,
-                             QStringList{begin, QStringLiteral("UPDATE SchemaVersion SET Version = Version + 1")}, 0,
-                             QStringLiteral("COMMIT"));
-        QVERIFY(upgrader.holds());
-    }
+    byAnotherConnection(documentsLater ? documentsPath : Global::mainDatabasePath,
+                        QStringLiteral("UPDATE SchemaVersion SET Version = Version + 1"));
     try {
         mine();
         QFAIL("stored into a database of a later version");
@@ -165,7 +206,7 @@ void tst_StoreGuard::storeIntoLaterVersion()
 // check of its own for a user who still is one.
 void tst_StoreGuard::vacuumBehindItsOwnCheck()
 {
-    RowFixture fx;
+    ModelFixture fx(true);
     QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
     const QStringList statements = TestDb::onServer() ? QStringList{"VACUUM Company"}
                                                       : QStringList{"VACUUM", "PRAGMA wal_checkpoint(TRUNCATE)"};
