@@ -107,10 +107,6 @@ public:
     // the same database waits until this transaction ends, then finds the step done. An SQLite
     // write transaction holds the whole file already: nothing.
     virtual void holdOffOtherUpgraders(const QSqlDatabase& db) const = 0;
-    // Inside a writing transaction, before it reads the schema version: waits for an upgrade's step
-    // under way, and keeps the next step waiting until the transaction ends. An SQLite write
-    // transaction holds the whole file already: nothing.
-    virtual void waitForUpgrades(const QSqlDatabase& db) const = 0;
     // An ORDER BY key that gives the rows of an audit table without a number of its own in the
     // order they were written.
     virtual QString writtenOrder() const = 0;
@@ -118,6 +114,10 @@ public:
     // numbered key the rights held on `from`'s (or, where `from` has none, USAGE to each role that
     // may insert into `from`). A file has no roles: nothing.
     virtual void copyRights(const QSqlDatabase& db, const QString& from, const QString& to) const = 0;
+    // Inside a writing transaction, before it reads the schema version (the store guard): waits
+    // for an upgrade's step under way, and keeps the next step waiting until the transaction ends.
+    // An SQLite write transaction holds the whole file already: nothing.
+    virtual void waitForUpgrades(const QSqlDatabase& db) const = 0;
 
     // How long values are written and read piece by piece (valuestream_*.cpp).
     virtual const ValueStreamEngine& valueStream() const = 0;

@@ -224,11 +224,11 @@ public:
     QString sharingRows() const override { return {}; }
     QString lockForAdding(const QString&) const override { return {}; }
     void holdOffOtherUpgraders(const QSqlDatabase&) const override {}
-    void waitForUpgrades(const QSqlDatabase&) const override {}
     // Rows without a key of their own are numbered as they are inserted, and audit rows are never
     // deleted: the rowid is the order they were written in.
     QString writtenOrder() const override { return QStringLiteral("rowid"); }
     void copyRights(const QSqlDatabase&, const QString&, const QString&) const override {}
+    void waitForUpgrades(const QSqlDatabase&) const override {}
 
     // NOCASE folds A to Z alone and compares what is left byte by byte, and its index serves the order.
     QString caseBlindOrder(const QString& column) const override { return column; }

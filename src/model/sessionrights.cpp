@@ -52,15 +52,15 @@ namespace SessionRights {
 
 void require(const QSqlDatabase& db, Right right)
 {
+    // A right on top of being a user is checked behind what every store checks (the guard's own
+    // check of the user comes back here and goes on).
+    if (right != Right::StillAUser)
+        Db::guardNow(db);
     if (!Global::isLoggedIn)
         return;
     if (right == Right::SignOff && Global::permission.isEmpty())
         throw AppError(AppError::ChangedMeanwhile, kSource,
                        QStringLiteral("You have no right to sign off, so nothing was stored."));
-    // A right on top of being a user is checked behind what every store checks (the guard's own
-    // check of the user comes back here and goes on).
-    if (right != Right::StillAUser)
-        Db::guardNow(db);
     // Held, not only read: an administrator's change of this user waits for the store, or the
     // store waits for it and then reads the user as it changed. The user's other stores hold the
     // row too, at the same time.
