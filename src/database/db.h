@@ -229,17 +229,24 @@ private:
 };
 
 // What every writing transaction on the connection makes sure of before it writes (that the
-// session's user is still a user): `guard` runs inside the transaction, just before its first
-// writing statement (INSERT, UPDATE, DELETE), and holds what it checked until the transaction
-// ends; a guard that raises keeps that statement, and every later one, from being sent. It runs
-// once a transaction, its savepoints included; a savepoint rolled back lets go of what a guard
-// made in it held, so the next write checks again. One connection of the process is guarded (the
-// session's main database): a later call moves the guard; an empty guard removes it.
+// session's user is still a user, that the database is not of a later version): `guard` runs
+// inside the transaction, just before its first statement that can write (every statement but a
+// plain read: see isWrite in db_p.h; a read that locks rows counts), and holds what it checked
+// until the transaction ends; a guard that raises keeps that statement, and every later one, from
+// being sent. A write outside a transaction runs in one of its own, behind the guard. It runs once
+// a transaction, its savepoints included; a savepoint rolled back lets go of what a guard made in
+// it held, so the next write checks again. Each connection has a guard of its own (the session's
+// main and documents databases): a later call replaces the connection's; an empty guard removes it.
 using WriteGuard = std::function<void(const QSqlDatabase& db)>;
 void guardWrites(const QSqlDatabase& db, WriteGuard guard);
-// Tells the connection's guard that its check was made inside the current transaction (by a store
-// that checks a right on top of it): the writes that follow do not make it again.
-void guardPassed(const QSqlDatabase& db);
+// True when the connection's writes pass a guard.
+bool isGuarded(const QSqlDatabase& db);
+// Removes the guard of every connection (the session ended).
+void unguardAll();
+// Makes the connection's guard check now, inside the current transaction, unless it has checked in
+// it already: a store that checks a right on top of it does so first. The writes that follow do
+// not check again.
+void guardNow(const QSqlDatabase& db);
 
 // Runs `work` in a transaction (see Transaction); the work ends with tx.commit(), and one that
 // returns without committing is rolled back. On a server a transaction can lose to another one

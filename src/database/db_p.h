@@ -73,6 +73,10 @@ public:
     virtual QString ownForm(const QString& sql) const = 0;
     // True when a statement without values goes unprepared, as it stands.
     virtual bool sendsBareStatements() const = 0;
+    // True when a statement's text is read as a server reads it: block comments nest, $tag$ ...
+    // $tag$ and E'...' (with "\" escapes) are quoted texts. SQLite has none of them, and quotes
+    // names in `...` and [...] too.
+    virtual bool readsServerQuotes() const = 0;
     virtual QString exactCollation() const = 0;
     virtual QString exactCollation(const QSqlDatabase& db, const QString& table, const QString& column) const = 0;
     virtual QString holdingRows() const = 0;
@@ -120,6 +124,10 @@ public:
     // numbered key the rights held on `from`'s (or, where `from` has none, USAGE to each role that
     // may insert into `from`). A file has no roles: nothing.
     virtual void copyRights(const QSqlDatabase& db, const QString& from, const QString& to) const = 0;
+    // Inside a writing transaction, before it reads the schema version (the store guard): waits
+    // for an upgrade's step under way, and keeps the next step waiting until the transaction ends.
+    // An SQLite write transaction holds the whole file already: nothing.
+    virtual void waitForUpgrades(const QSqlDatabase& db) const = 0;
 
     // How long values are written and read piece by piece (valuestream_*.cpp).
     virtual const ValueStreamEngine& valueStream() const = 0;
@@ -224,5 +232,22 @@ void forgetAllConnections();
 QString beginWrite(const QSqlDatabase& db);
 // The statements of a script for runScript, in order.
 QStringList splitScript(const QString& script);
+
+// What a statement is (statementkind.cpp).
+// Whether the statement can write: every statement but those that only read (a SELECT, or WITH ...
+// SELECT, without INTO, a row lock or a writing part; a PRAGMA that only asks; SHOW). VACUUM and a
+// checkpoint of the log change no row and run only outside a transaction. Its text is read as the
+// engine reads it (`serverQuotes`: Engine::readsServerQuotes). Raises AppError, before anything is
+// sent, for a text that holds a second statement after a ";".
+enum class StatementKind { Reads, Writes, WritesOutsideTransactions };
+StatementKind kindOf(const QString& sql, bool serverQuotes);
+
+// The store guard (writeguard.cpp; see Db::guardWrites).
+// The outermost transaction on the connection began: it checks anew.
+void guardTransactionBegun(const QString& connection);
+// The transaction level (0 the outermost) ended, committed or rolled back.
+void guardLevelEnded(const QString& connection, int level, bool committed);
+// The connection closed: its guard stays for when it opens again.
+void forgetGuard(const QString& connection);
 
 } // namespace Db

@@ -236,6 +236,26 @@ bool isEarlier(const QSqlDatabase& db, Kind kind)
     return standingOf(db, kind) == Standing::Earlier;
 }
 
+QString laterVersionMessage()
+{
+    return QStringLiteral("The database was made or brought up to date by a later version of Corvantis. Please "
+                          "install that version to work with this database.");
+}
+
+void LaterVersionCheck::operator()(const QSqlDatabase& db) const
+{
+    Db::engineOf(db).waitForUpgrades(db);
+    // A database keeps its version from this version on; one that does not is of an earlier one.
+    if (!*m_keepsVersion) {
+        if (!Db::tableExists(db, kVersionTable))
+            return;
+        *m_keepsVersion = true;
+    }
+    const QVariant kept = Db::scalar(db, QStringLiteral("SELECT max(Version) FROM SchemaVersion"));
+    if (!kept.isNull() && kept.toInt() > currentVersion(m_kind))
+        throw AppError(AppError::ChangedMeanwhile, kSource, laterVersionMessage() + QStringLiteral(" Nothing was stored."));
+}
+
 Outcome upgrade(const QSqlDatabase& db, Kind kind, bool record)
 {
     const Db::Engine& engine = Db::engineOf(db);

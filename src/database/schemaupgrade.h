@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include <functional>
 
@@ -37,6 +38,27 @@ enum class Standing
 Standing standingOf(const QSqlDatabase& db, Kind kind);
 // True when the database was made by a version of this program before this one.
 bool isEarlier(const QSqlDatabase& db, Kind kind);
+
+// The words that refuse a database of a later version: at login, and at a store into a database
+// that a later version brought up to date meanwhile.
+QString laterVersionMessage();
+
+// What the store guard makes sure of in each writing transaction, before its first write: the
+// database is not of a later version than this program's (AppError in laterVersionMessage's
+// words otherwise, nothing written). On a server, an upgrade of the database waits until the
+// transaction ends and the check waits for an upgrade's step under way, so the version read holds
+// for the whole transaction (SQLite's write transaction holds the file already). Copies share what
+// they learnt: once the database is known to keep its version, the check reads that one row.
+class LaterVersionCheck
+{
+public:
+    explicit LaterVersionCheck(Kind kind) : m_kind(kind) {}
+    void operator()(const QSqlDatabase& db) const;
+
+private:
+    Kind m_kind;
+    std::shared_ptr<bool> m_keepsVersion = std::make_shared<bool>(false);
+};
 
 struct Outcome
 {

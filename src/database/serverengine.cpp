@@ -261,6 +261,7 @@ public:
     // A server prepares only queries and writes, not schema or session statements; a statement
     // without values goes as it stands, in one round trip.
     bool sendsBareStatements() const override { return true; }
+    bool readsServerQuotes() const override { return true; }
 
     QString exactCollation() const override { return QStringLiteral(" COLLATE \"C\""); }
 
@@ -348,6 +349,11 @@ public:
 
     // The server's own vacuum reuses the space; a full one would shut every desk out meanwhile.
     void giveBackFreedSpace(const QSqlDatabase&) const override {}
+
+    void waitForUpgrades(const QSqlDatabase& db) const override
+    {
+        Db::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock_shared(hashtext('corvantis: upgrading the tables'))"));
+    }
 
     // A row's place on disk is no order: the time it was written, and only within one second the
     // place (audit rows are never updated, so each stays where it was inserted).

@@ -210,6 +210,7 @@ public:
     // The schema is written as SQLite reads it.
     QString ownForm(const QString& sql) const override { return sql; }
     bool sendsBareStatements() const override { return false; }
+    bool readsServerQuotes() const override { return false; }
 
     QString exactCollation() const override { return QStringLiteral(" COLLATE BINARY"); }
     QString exactCollation(const QSqlDatabase&, const QString&, const QString&) const override
@@ -237,6 +238,7 @@ public:
     // deleted: the rowid is the order they were written in.
     QString writtenOrder() const override { return QStringLiteral("rowid"); }
     void copyRights(const QSqlDatabase&, const QString&, const QString&) const override {}
+    void waitForUpgrades(const QSqlDatabase&) const override {}
 
     // NOCASE folds A to Z alone and compares what is left byte by byte, and its index serves the order.
     QString caseBlindOrder(const QString& column) const override { return column; }

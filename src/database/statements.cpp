@@ -1,5 +1,6 @@
-// Statements and transactions: running a statement with its values bound, the writing statements
-// kept per connection, the pieces of SQL that differ by engine, and transactions.
+// Statements and transactions: running a statement with its values bound (behind the store guard,
+// writeguard.cpp), the writing statements kept per connection, the pieces of SQL that differ by
+// engine, and transactions.
 #include "db_p.h"
 
 #include <QCoreApplication>
@@ -15,16 +16,6 @@ QHash<QString, QString> g_doing; // what the unit of work on the connection does
 // for every row. A caller only reads the row count or the new key of a write before the next one.
 QHash<QString, QHash<QString, QSqlQuery>> g_prepared;
 
-// The guarded connection's check (Db::guardWrites), and the depth of the transaction level that
-// made it in the transaction now open: 0 while it is still to be made.
-struct WriteGuardState
-{
-    QString connection;
-    Db::WriteGuard check;
-    int madeAt = 0;
-};
-WriteGuardState g_guard;
-
 // The statements kept for the connection. They are let go before the application object is: once
 // Qt's own statics are gone at the end of the process, a query no longer frees what it holds.
 QHash<QString, QSqlQuery>& preparedOn(const QString& connection)
@@ -37,80 +28,6 @@ QHash<QString, QSqlQuery>& preparedOn(const QString& connection)
     return g_prepared[connection];
 }
 
-// The statement's text from its first word on: blanks and comments before it are no statement.
-QStringView statementStart(QStringView sql)
-{
-    for (;;) {
-        while (!sql.isEmpty() && (sql.front().isSpace() || sql.front() == QLatin1Char('(')))
-            sql = sql.mid(1);
-        if (sql.startsWith(u"--")) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'));
-            sql = end < 0 ? QStringView() : sql.mid(end + 1);
-        } else if (sql.startsWith(u"/*")) {
-            const qsizetype end = sql.indexOf(u"*/", 2);
-            sql = end < 0 ? QStringView() : sql.mid(end + 2);
-        } else {
-            return sql;
-        }
-    }
-}
-
-// Whether any word of the statement outside its quoted texts and comments is one of the words.
-bool hasWord(QStringView sql, const std::initializer_list<QLatin1StringView>& any)
-{
-    qsizetype start = -1;
-    const auto isOne = [&](qsizetype end) {
-        const QStringView word = sql.mid(start, end - start);
-        return std::any_of(any.begin(), any.end(),
-                           [&](QLatin1StringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
-    };
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
-            if (start < 0)
-                start = i;
-            continue;
-        }
-        if (start >= 0 && isOne(i))
-            return true;
-        start = -1;
-        qsizetype end = -1;
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-            end = sql.indexOf(c, i + 1);
-        else if (sql.mid(i).startsWith(u"--"))
-            end = sql.indexOf(QLatin1Char('\n'), i);
-        else if (sql.mid(i).startsWith(u"/*"))
-            end = sql.indexOf(u"*/", i + 2) + 1;
-        else
-            continue;
-        if (end <= 0)
-            return false;
-        i = end;
-    }
-    return start >= 0 && isOne(sql.size());
-}
-
-// Whether the statement may change the database: its rows, its tables or its grants. A statement
-// that begins with WITH writes when any of its parts does.
-bool isWrite(const QString& sql)
-{
-    const QStringView text = statementStart(sql);
-    qsizetype length = 0;
-    while (length < text.size() && text.at(length).isLetter())
-        ++length;
-    const QStringView first = text.first(length);
-    if (first.compare(QLatin1StringView("SELECT"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (first.compare(QLatin1StringView("WITH"), Qt::CaseInsensitive) == 0)
-        return hasWord(text, {QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"), QLatin1StringView("DELETE"),
-                              QLatin1StringView("MERGE")});
-    for (const char* verb : {"INSERT", "UPDATE", "DELETE", "REPLACE", "MERGE", "CREATE", "ALTER", "DROP", "TRUNCATE",
-                             "GRANT", "REVOKE", "COMMENT"})
-        if (first.compare(QLatin1StringView(verb), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // A row's write that is prepared once and run again with new values (the schema's statements are
 // sent as they are).
 bool isKeptWrite(const QString& sql)
@@ -118,23 +35,6 @@ bool isKeptWrite(const QString& sql)
     return sql.startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive) ||
            sql.startsWith(QStringLiteral("UPDATE"), Qt::CaseInsensitive) ||
            sql.startsWith(QStringLiteral("DELETE"), Qt::CaseInsensitive);
-}
-
-bool isGuarded(const QSqlDatabase& db)
-{
-    return g_guard.check && g_guard.connection == db.connectionName();
-}
-
-// Before the first write of a transaction on the guarded connection: its check, inside the
-// transaction (run() puts a write outside one into one of its own). Its own reads are no writes,
-// so it does not come back here.
-void guardWrite(const QSqlDatabase& db)
-{
-    if (!isGuarded(db) || g_guard.madeAt != 0)
-        return;
-    const Db::WriteGuard check = g_guard.check; // the check may move the guard
-    check(db);
-    Db::guardPassed(db);
 }
 
 // Which statements are kept prepared with the connection: writes, every statement, or none.
@@ -177,16 +77,24 @@ QSqlQuery runOnce(const QSqlDatabase& db, const QString& given, const QVariantLi
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values, Keep keep)
 {
-    if (isWrite(sql)) {
+    const Db::StatementKind kind = Db::kindOf(sql, Db::engineOf(db).readsServerQuotes());
+    if (kind != Db::StatementKind::Reads) {
         // On the guarded connection no write goes on its own: one outside a transaction runs in
-        // a transaction of its own, behind the check, and lands only when the check passed.
-        if (isGuarded(db) && g_depth.value(db.connectionName()) == 0) {
+        // a transaction of its own, behind the check, and lands only when the check passed. One
+        // that runs only outside a transaction (it changes no row) follows a check of its own.
+        if (Db::isGuarded(db) && g_depth.value(db.connectionName()) == 0) {
             Db::Transaction tx(db);
-            QSqlQuery q = run(db, sql, values, keep);
-            tx.commit();
-            return q;
+            if (kind == Db::StatementKind::WritesOutsideTransactions) {
+                Db::guardNow(db);
+                tx.commit();
+            } else {
+                QSqlQuery q = run(db, sql, values, keep);
+                tx.commit();
+                return q;
+            }
+        } else {
+            Db::guardNow(db);
         }
-        guardWrite(db);
     }
     const bool wasOpen = db.isOpen();
     try {
@@ -202,7 +110,8 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     return runOnce(db, sql, values, keep);
 }
 
-// Runs a statement of the transaction frame itself (BEGIN, COMMIT, ROLLBACK).
+// Runs a statement of the transaction frame itself (BEGIN, COMMIT, SAVEPOINT ...), which writes
+// nothing of its own: the store guard is for what the frame holds.
 void execFrame(const QSqlDatabase& db, const QString& sql, const QString& source)
 {
     Db::reconnect(db);
@@ -236,9 +145,7 @@ void forgetConnection(const QString& connection)
     g_prepared.remove(connection);
     g_depth.remove(connection);
     g_doing.remove(connection);
-    // The session's guard stays with its database when the connection opens again.
-    if (g_guard.connection == connection)
-        g_guard.madeAt = 0;
+    forgetGuard(connection);
 }
 
 void forgetAllConnections()
@@ -246,21 +153,7 @@ void forgetAllConnections()
     g_prepared.clear();
     g_depth.clear();
     g_doing.clear();
-    g_guard = {};
-}
-
-void guardWrites(const QSqlDatabase& db, WriteGuard guard)
-{
-    g_guard = {};
-    if (guard)
-        g_guard = {db.connectionName(), std::move(guard), 0};
-}
-
-void guardPassed(const QSqlDatabase& db)
-{
-    const int depth = g_depth.value(db.connectionName());
-    if (depth > 0 && g_guard.connection == db.connectionName() && g_guard.madeAt == 0)
-        g_guard.madeAt = depth;
+    unguardAll();
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
@@ -413,8 +306,7 @@ Transaction::Transaction(const QSqlDatabase& db, const QString& doing) : m_db(db
     int& depth = g_depth[m_db.connectionName()];
     m_level = depth;
     if (m_level == 0) {
-        if (g_guard.connection == m_db.connectionName())
-            g_guard.madeAt = 0; // each transaction checks anew
+        guardTransactionBegun(m_db.connectionName());
         const bool wasOpen = m_db.isOpen();
         try {
             execFrame(m_db, beginWrite(m_db), QStringLiteral("Db.Transaction"));
@@ -425,7 +317,7 @@ Transaction::Transaction(const QSqlDatabase& db, const QString& doing) : m_db(db
             execFrame(m_db, beginWrite(m_db), QStringLiteral("Db.Transaction"));
         }
     } else {
-        exec(m_db, QStringLiteral("SAVEPOINT sp%1").arg(m_level));
+        execFrame(m_db, QStringLiteral("SAVEPOINT sp%1").arg(m_level), QStringLiteral("Db.Transaction"));
     }
     ++depth;
     // The outermost unit that says what it does speaks for the work nested in it.
@@ -442,9 +334,7 @@ Transaction::~Transaction()
     if (m_done)
         return;
     --g_depth[m_db.connectionName()];
-    // What a check made in this level held goes with it.
-    if (g_guard.connection == m_db.connectionName() && g_guard.madeAt > m_level)
-        g_guard.madeAt = 0;
+    guardLevelEnded(m_db.connectionName(), m_level, false);
     if (engineOf(m_db).connectionLost(m_db)) {
         // The server ended the transaction with the session.
     } else if (m_level == 0) {
@@ -461,13 +351,11 @@ void Transaction::commit()
     if (m_level == 0) {
         execFrame(m_db, QStringLiteral("COMMIT"), QStringLiteral("Db.Transaction.commit")); // on failure the destructor rolls back
     } else {
-        exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level));
+        execFrame(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level), QStringLiteral("Db.Transaction.commit"));
     }
     m_done = true;
     --g_depth[m_db.connectionName()];
-    // A savepoint's locks are the enclosing level's now; the outermost transaction's end them.
-    if (g_guard.connection == m_db.connectionName() && g_guard.madeAt > m_level)
-        g_guard.madeAt = m_level;
+    guardLevelEnded(m_db.connectionName(), m_level, true);
 }
 
 void runTransaction(const QSqlDatabase& db, const std::function<void(Transaction& tx)>& work)

@@ -8,6 +8,7 @@
 #include "db.h"
 #include "ownfiles.h"
 #include "prompter.h"
+#include "sessionrights.h"
 #include "shellopener.h"
 
 #include <QCoreApplication>
@@ -151,7 +152,7 @@ void resetState()
     gridColumnWidths.clear();
     gridSortState = {};
     sessionDocuments().clear();
-    Db::guardWrites({}, {});
+    Db::unguardAll();
 }
 
 // After a login to another main database, the session's earlier one is left, and with it every
@@ -221,6 +222,7 @@ QSqlDatabase getDocDBConnection(const QString& path)
     const QString name = path.isEmpty() ? docDBPath : path;
     QSqlDatabase db = Db::open(name);
     Db::useSharedAccess(db);
+    SessionRights::guardDocumentStores(db);
     if (!sessionDocuments().contains(name))
         sessionDocuments().append(name);
     return db;

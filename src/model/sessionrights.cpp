@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "db.h"
 #include "global.h"
+#include "schemaupgrade.h"
 #include "userstore.h"
 
 #include <QSqlQuery>
@@ -78,6 +79,10 @@ namespace SessionRights {
 
 void require(const QSqlDatabase& db, Right right)
 {
+    // A right on top of being a user is checked behind what every store checks (the guard's own
+    // check of the user comes back here and goes on).
+    if (right != Right::StillAUser)
+        Db::guardNow(db);
     if (!Global::isLoggedIn)
         return;
     // Held, not only read: an administrator's change of this user waits for the store, or the
@@ -117,8 +122,6 @@ void require(const QSqlDatabase& db, Right right)
                            QStringLiteral("You have no right to sign off, so nothing was stored."));
         throw noLongerAllowed(signOffWords(right));
     }
-    // The row is held for the rest of the transaction: its writes need not read it again.
-    Db::guardPassed(db);
 }
 
 QString signOffRight()
@@ -133,7 +136,18 @@ QString signOffRight()
 
 void guardStores(const QSqlDatabase& db)
 {
-    Db::guardWrites(db, [](const QSqlDatabase& on) { require(on, Right::StillAUser); });
+    Db::unguardAll(); // an earlier session's databases are left
+    Db::guardWrites(db, [later = SchemaUpgrade::LaterVersionCheck(SchemaUpgrade::Kind::Main)](const QSqlDatabase& on) {
+        later(on);
+        require(on, Right::StillAUser);
+    });
+}
+
+void guardDocumentStores(const QSqlDatabase& db)
+{
+    // The main database itself, named as the documents database too, keeps its own guard.
+    if (!Db::isGuarded(db))
+        Db::guardWrites(db, SchemaUpgrade::LaterVersionCheck(SchemaUpgrade::Kind::Documents));
 }
 
 } // namespace SessionRights

@@ -21,8 +21,11 @@ enum class Right {
 };
 
 // Makes every writing transaction of the session on its main database check, before its first
-// write, that the logged-in user is still a user (Db::guardWrites): no store can leave it out.
+// write, that the database is not of a later version and that the logged-in user is still a user
+// (Db::guardWrites): no store can leave it out. The guards of an earlier session go.
 void guardStores(const QSqlDatabase& db);
+// The same for a documents database the session writes in: it is not of a later version.
+void guardDocumentStores(const QSqlDatabase& db);
 
 // Inside the caller's transaction: raises AppError, in the words shown to the user, when the
 // logged-in user's row is gone (DeletedMeanwhile), names him otherwise than the session does (his

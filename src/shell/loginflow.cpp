@@ -73,8 +73,7 @@ QString LoginFlow::outOfDateMessage(Global::LoginResult result, const QString& m
                QStringLiteral(" may not be written, so it was left as it was. Log in once as a user who may "
                               "write the file and its folder.");
     case Global::LoginResult::LaterVersion:
-        return QStringLiteral("The database you are attempting to open was made by a later version of Corvantis. "
-                              "Please install that version to open this database.");
+        return SchemaUpgrade::laterVersionMessage();
     default:
         return outOfDateMessage();
     }

@@ -748,8 +748,13 @@ void tst_Database::newDatabasesCheckedFirst()
                           : mainIs == "text"      ? TestDb::textFile(seams.folder(), "main.db", "notes\n")
                           : mainIs == "sql_ascii" ? inSqlAscii("main.db")
                                                   : TestDb::newDatabase(seams.folder(), "main.db");
+    // The owner's statements, several in one text, as his own client sends them.
+    const auto ownerRuns = [](const QSqlDatabase& db, const QString& statements) {
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(statements), qPrintable(q.lastError().text()));
+    };
     if (!mainHolds.isEmpty())
-        Db::exec(Db::open(owned, "count"), mainHolds);
+        ownerRuns(Db::open(owned, "count"), mainHolds);
     const QString main = as(owned);
     QString made; // the documents database as its owner names it, when there is one
     QString named = seams.path("missing/docs.db");
@@ -765,7 +770,7 @@ void tst_Database::newDatabasesCheckedFirst()
     } else if (docs == "new") {
         made = TestDb::newDatabase(seams.folder(), "docs.db");
         if (!docsHolds.isEmpty())
-            Db::exec(Db::open(made, "count"), docsHolds);
+            ownerRuns(Db::open(made, "count"), docsHolds);
         named = as(made);
     } else if (docs == "file as folder") {
         named = TestDb::textFile(seams.folder(), "plain.txt", "text") + "/docs.db";

@@ -373,9 +373,11 @@ void tst_AttachedFiles::failureLeavesNothingHalfWrittenAndRetryWorks()
         mend = [saved] { setrlimit(RLIMIT_FSIZE, &saved); };
     } else if (failure == u"locked"_qs) {
         const bool server = TestDb::onServer();
-        Db::exec(fx.docs(), server ? u"SET lock_timeout = 200"_qs : u"PRAGMA busy_timeout = 200"_qs);
+        TestDb::waitBusyOnly(fx.docs(), 200);
         holder = Db::open(fx.docsPath, u"holder"_qs);
-        Db::exec(holder, server ? u"BEGIN; LOCK TABLE Document IN EXCLUSIVE MODE"_qs : u"BEGIN EXCLUSIVE"_qs);
+        Db::exec(holder, server ? u"BEGIN"_qs : u"BEGIN EXCLUSIVE"_qs);
+        if (server)
+            Db::exec(holder, u"LOCK TABLE Document IN EXCLUSIVE MODE"_qs);
         mend = [&] { Db::exec(holder, u"ROLLBACK"_qs); };
     } else if (failure == u"deleted"_qs) {
         QVERIFY(QFile::rename(fx.docsPath, fx.docsPath + u".away"_qs));

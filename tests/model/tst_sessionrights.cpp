@@ -35,8 +35,6 @@ private Q_SLOTS:
     void itemStoresAfterRightsChanged() { storeAfterRightsChanged(); }
     void documentStoresAfterRightsChanged_data() { addStores(Kind::Documents); }
     void documentStoresAfterRightsChanged() { storeAfterRightsChanged(); }
-    void writeAroundTheGuard_data();
-    void writeAroundTheGuard();
     void renamedHimselfGoesOn();
     void sameUserElsewhereDoesNotWait();
 
@@ -393,67 +391,6 @@ void tst_SessionRights::storeAfterRightsChanged()
     const QVariant after = fx.value(probe);
     QVERIFY(after == before || (change == Change::Deleted && after.isNull()));
     QVERIFY(Global::isLoggedIn); // what the session shows stays as it was
-}
-
-// A write on the session's connection outside a store, each statement as a store would not
-// write it (outside a transaction, behind blanks or a comment, after WITH, changing the tables):
-// after the user was deleted none of them lands.
-void tst_SessionRights::writeAroundTheGuard_data()
-{
-    QTest::addColumn<QString>("write");
-    QTest::addColumn<bool>("inTransaction");
-    QTest::addColumn<QString>("probe"); // what the write changes
-
-    const QString companies = QStringLiteral("SELECT count(*) FROM Company");
-    const QString accounts = QStringLiteral("SELECT count(*) FROM GLAccount");
-    const QString addColumn = QStringLiteral("ALTER TABLE Company ADD COLUMN Motto TEXT");
-    const QString hasColumn = QStringLiteral("SELECT count(*) FROM Company WHERE Motto IS NULL");
-    const QString deleteWith = QStringLiteral("WITH gone AS (SELECT glAcctID FROM GLAccount) DELETE FROM GLAccount "
-                                              "WHERE glAcctID IN (SELECT glAcctID FROM gone)");
-    for (const bool inTransaction : {false, true}) {
-        const char* where = inTransaction ? "in a transaction" : "outside a transaction";
-        if (!inTransaction)
-            QTest::addRow("insert %s", where)
-                << QStringLiteral("INSERT INTO Company (CompanyName) VALUES ('Other')") << false << companies;
-        QTest::addRow("update behind blanks and a comment %s", where)
-            << QStringLiteral("  -- the name\n /* as shown */ UPDATE Company SET CompanyName = 'Other'")
-            << inTransaction << QStringLiteral("SELECT CompanyName FROM Company");
-        QTest::addRow("delete after WITH %s", where) << deleteWith << inTransaction << accounts;
-        QTest::addRow("create a table %s", where)
-            << QStringLiteral("CREATE TABLE Scratch AS SELECT * FROM Company") << inTransaction << companies;
-        QTest::addRow("alter a table %s", where) << addColumn << inTransaction << hasColumn;
-    }
-}
-
-void tst_SessionRights::writeAroundTheGuard()
-{
-    QFETCH(QString, write);
-    QFETCH(bool, inTransaction);
-    QFETCH(QString, probe);
-    RowFixture fx;
-    QVERIFY(Global::validateLogin(Global::mainDatabasePath, "preparer", "preparer"));
-    otherAdministrator(Change::Deleted, 2, When::Before);
-    const auto stateOf = [&] {
-        // What the write changes, and whether it made its table: a refused one leaves neither.
-        try {
-            return fx.value(probe).toString() + "/" + QString::number(Db::tableExists(fx.db, "Scratch"));
-        } catch (const AppError& e) {
-            return e.description(); // the column the write adds is not there
-        }
-    };
-    const QString before = stateOf();
-    try {
-        std::optional<Db::Transaction> tx;
-        if (inTransaction)
-            tx.emplace(fx.db);
-        Db::exec(fx.db, write);
-        if (tx)
-            tx->commit();
-        QFAIL("a write passed the guard after the user was deleted");
-    } catch (const AppError& e) {
-        QVERIFY2(e.description().contains("User preparer was deleted by an administrator"), qPrintable(e.description()));
-    }
-    QCOMPARE(stateOf(), before);
 }
 
 // An administrator who renames himself, or changes his own full name, in the user manager goes on

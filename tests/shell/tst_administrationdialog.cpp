@@ -503,8 +503,10 @@ void tst_AdministrationDialog::upgrade()
     QFETCH(QString, oldSchema);
     QFETCH(bool, changes);
     AdminSession s;
+    // The older program's database, as it made it: not through this session's stores.
     for (const QString& statement : oldSchema.split("; ", Qt::SkipEmptyParts))
-        Db::exec(s.db(), statement);
+        Db::exec(Db::open(Global::mainDatabasePath, "older program"), statement);
+    Db::close(Global::mainDatabasePath, "older program");
     Global::isDBVersionOK = false;
     // The path typed at login names another file: the upgrade works on the active database.
     modRegistry::setSetting("HKCU", "Software\\Corvantis\\Database", "Path", "S", s.seams.path("elsewhere.db"));

@@ -213,17 +213,25 @@ void remove(const QString& name)
     serverAdmin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name.section(QLatin1Char('/'), -1)));
 }
 
-QString lockOut(const QString& table)
+QStringList lockOut(const QString& table)
 {
-    return onServer() ? QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)
-                      : QStringLiteral("BEGIN EXCLUSIVE");
+    return onServer() ? QStringList{QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)}
+                      : QStringList{QStringLiteral("BEGIN EXCLUSIVE")};
+}
+
+void lockOut(const QSqlDatabase& db, const QString& table)
+{
+    for (const QString& statement : lockOut(table))
+        Db::exec(db, statement);
 }
 
 void waitBusyOnly(const QSqlDatabase& db, int ms)
 {
-    Db::exec(db, (onServer() ? QStringLiteral("SET lock_timeout = %1")
-                             : QStringLiteral("PRAGMA busy_timeout = %1"))
-                     .arg(ms));
+    // A setting of the connection, as the engine makes it when it opens: a session's store guard
+    // is no part of it.
+    QSqlQuery q(db);
+    if (!q.exec((onServer() ? QStringLiteral("SET lock_timeout = %1") : QStringLiteral("PRAGMA busy_timeout = %1")).arg(ms)))
+        qFatal("%s", qPrintable(q.lastError().text()));
 }
 
 void failInserts(const QSqlDatabase& db, const QString& table, const QString& condition)

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Databases for tests, made with the program's own schema code: SQLite files in the test's
 // folder, or, when CORVANTIS_TEST_SERVER names the test server (the `_pg` run of a test), new
@@ -48,9 +49,10 @@ void numberKeysFrom(const QSqlDatabase& db, const QString& table, qint64 next);
 QString copyOf(const QString& source, const QString& folder, const QString& name);
 // Removes the database (the file, or the server database with its connections).
 void remove(const QString& name);
-// The statement with which another user keeps everyone else from the table, readers too, until
-// he rolls back (on SQLite, from the whole file).
-QString lockOut(const QString& table);
+// The statements with which another user keeps everyone else from the table, readers too, until
+// he rolls back (on SQLite, from the whole file); the same run on his connection.
+QStringList lockOut(const QString& table);
+void lockOut(const QSqlDatabase& db, const QString& table);
 // Statements on the connection wait for another user only `ms` before they fail as busy.
 void waitBusyOnly(const QSqlDatabase& db, int ms);
 // Adds a user with a plain-text password, as an older database kept it; returns its id.

@@ -476,7 +476,7 @@ void tst_ListRecDialog::saveFailuresKeepTheDialog()
     // Another user holds the database: Save waits, says so, and keeps everything for a retry.
     TestDb::waitBusyOnly(fx.db, 100);
     const QSqlDatabase other = Db::open(Global::mainDatabasePath, "locker");
-    Db::exec(other, TestDb::lockOut("GLAccountBalance"));
+    TestDb::lockOut(other, "GLAccountBalance");
     click(dialog.get(), "cmdOK");
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QCOMPARE(fx.seams.prompter.messages.size(), 1);

@@ -559,7 +559,7 @@ void tst_RecDialogs::failedStore()
     if (failure == QStringLiteral("locked")) {
         TestDb::waitBusyOnly(fx.db, 200);
         holder = Db::open(Global::mainDatabasePath, QStringLiteral("holder"));
-        Db::exec(holder, TestDb::lockOut(QStringLiteral("GLAccountBalance")));
+        TestDb::lockOut(holder, QStringLiteral("GLAccountBalance"));
     } else {
         fx.breakAudit(QStringLiteral("GLAccountBalanceAudit"));
     }
