@@ -109,12 +109,22 @@ void contentLast(const Db::Transaction& tx)
     rebuild(tx, QStringLiteral("Document"), Schema::documentsTableStatements(QStringLiteral("Document"), onServer));
 }
 
+// The balances a preparer signed off are indexed: a month's views find each account's last
+// sign-off without reading its history.
+void indexSignOffs(const Db::Transaction& tx)
+{
+    const QStringList added{QStringLiteral("GLAccountBalance_Prepared"), QStringLiteral("GLAccountBalance_PreparedOn")};
+    for (const QString& statement : Schema::mainTableStatements(QStringLiteral("GLAccountBalance")))
+        if (added.contains(indexName(statement)))
+            Db::exec(tx, statement);
+}
+
 using Step = void (*)(const Db::Transaction&);
 
 // Step i brings version i + 1 to version i + 2.
 const QList<Step>& stepsOf(SchemaUpgrade::Kind kind)
 {
-    static const QList<Step> main{numberAuditRows, addLocationAudit};
+    static const QList<Step> main{numberAuditRows, addLocationAudit, indexSignOffs};
     static const QList<Step> documents{contentLast};
     return kind == SchemaUpgrade::Kind::Main ? main : documents;
 }

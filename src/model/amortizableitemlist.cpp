@@ -71,3 +71,9 @@ void AmortizableItemList::load(const QString& accountId, const QString& date,
     for (const Item& item : std::as_const(items))
         add(item);
 }
+
+QString AmortizableItemList::openAtTable()
+{
+    return QStringLiteral("(SELECT * FROM AmortizableItem WHERE endDate IS NULL AND openDate <= ? "
+                          "UNION ALL SELECT * FROM AmortizableItem WHERE endDate >= ? AND openDate <= ?)");
+}

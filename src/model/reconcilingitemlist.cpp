@@ -49,6 +49,12 @@ QList<ReconcilingItemList::Item> ReconcilingItemList::query(const QString& accou
     return items;
 }
 
+QString ReconcilingItemList::openAtTable()
+{
+    return QStringLiteral("(SELECT * FROM ReconcilingItem WHERE closeDate IS NULL AND openDate <= ? "
+                          "UNION ALL SELECT * FROM ReconcilingItem WHERE closeDate > ? AND openDate <= ?)");
+}
+
 void ReconcilingItemList::orderEachDate(QList<Item>& items)
 {
     // Comments compare character by character on both engines, whatever a server's language;

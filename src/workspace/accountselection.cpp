@@ -18,18 +18,22 @@ bool flagIs(const QString& flag, const char* word)
 }
 
 // The date of each account's latest balance with a preparer on or before the date, for accounts with
-// more than one balance: a sign-off made for a later month says nothing about this one.
+// more than one balance: a sign-off made for a later month says nothing about this one. Each account
+// takes one step into the index of prepared balances and one into its own balances (is there
+// another?), however many months it holds.
 QHash<qint64, QString> preparedHistory(const QSqlDatabase& db, const QString& date)
 {
     QHash<qint64, QString> out;
     QSqlQuery q = Db::exec(
         db,
-        QStringLiteral("SELECT glAcctID, MAX(CASE WHEN preparedBy IS NOT NULL AND Date <= ? THEN Date END) "
-                       "FROM GLAccountBalance GROUP BY glAcctID HAVING COUNT(*) > 1"),
+        QStringLiteral("SELECT s.glAcctID, s.prepared FROM (SELECT a.glAcctID, (SELECT p.Date FROM GLAccountBalance p "
+                       "WHERE p.glAcctID = a.glAcctID AND p.preparedBy IS NOT NULL AND p.Date <= ? "
+                       "ORDER BY p.Date DESC LIMIT 1) AS prepared FROM GLAccount a) s "
+                       "WHERE s.prepared IS NOT NULL AND EXISTS (SELECT 1 FROM GLAccountBalance o "
+                       "WHERE o.glAcctID = s.glAcctID AND o.Date <> s.prepared)"),
         {DateRules::toDb(date)});
     while (q.next())
-        if (!q.value(1).isNull())
-            out.insert(q.value(0).toLongLong(), Persistence::dateOf(q.value(1)));
+        out.insert(q.value(0).toLongLong(), Persistence::dateOf(q.value(1)));
     return out;
 }
 
