@@ -220,7 +220,9 @@ QString statusQuery(const QSqlDatabase& db)
 
 QString openItemsQuery(const QSqlDatabase& db)
 {
-    return kOpenItemsSql.arg(accountOrder(db), ReconcilingItemList::openAtTable());
+    const QString items = ReconcilingItemList::openAtTable(
+        QStringLiteral("RecItemId, glAcctID, openDate, closeDate, comment, amount, ReqTiming, typeCode"));
+    return kOpenItemsSql.arg(accountOrder(db), items);
 }
 
 QVariantList openItemsValues(const QVariant& asOf)

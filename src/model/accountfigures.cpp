@@ -207,9 +207,9 @@ struct Scope
     }
 };
 
-// The accounts with their balance at the date and their last prepared period up to it (one step
-// into the index of prepared balances, however long the account's history), with each listed
-// account's key in `keys` in the list's order. Nearly every account is active and most are
+// The accounts with their balance at the date and their last prepared period up to it: the date
+// itself when its balance is prepared, otherwise one step into the index of prepared balances,
+// however long the account's history. Each listed account's key goes into `keys` in the list's order. Nearly every account is active and most are
 // no key control accounts: those flags come back as NULL and read as the one shared text, not as
 // a text made for each account.
 QList<AccountFigures> readAccounts(const Scope& scope, QList<qint64>& keys)
@@ -225,8 +225,9 @@ QList<AccountFigures> readAccounts(const Scope& scope, QList<qint64>& keys)
             "b.glAcctID, b.amount, b.targetAmount, b.preparedBy, b.reviewedBy, b.approvedBy, "
             "b.PreparedByDate, b.ReviewedByDate, b.ApprovedByDate, "
             "b.comment, b.ReconciledInd, "
+            "CASE WHEN b.PreparedByDate IS NOT NULL THEN b.Date ELSE "
             "(SELECT p.Date FROM GLAccountBalance p WHERE p.glAcctID = a.glAcctID "
-            "AND p.PreparedByDate IS NOT NULL AND p.Date <= ? ORDER BY p.Date DESC LIMIT 1) "
+            "AND p.PreparedByDate IS NOT NULL AND p.Date <= ? ORDER BY p.Date DESC LIMIT 1) END "
             "FROM GLAccount a LEFT JOIN GLAccountBalance b ON b.glAcctID = a.glAcctID AND b.Date = ? "
             "WHERE ")
                 .arg(exact) +
@@ -291,7 +292,8 @@ void addItemSums(const Scope& scope, const Positions& positions, const Db::Money
                        "CASE WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END, ")
             .arg(bankType, required, QString::number(TimingRequired), unresolved,
                  QString::number(TimingUnresolved), QString::number(TimingOther)) +
-        Db::exactSum(db, QStringLiteral("i.amount")) + QStringLiteral(" FROM ") + ReconcilingItemList::openAtTable() +
+        Db::exactSum(db, QStringLiteral("i.amount")) + QStringLiteral(" FROM ") +
+        ReconcilingItemList::openAtTable(QStringLiteral("glAcctID, typeCode, ReqTiming, amount")) +
         QStringLiteral(" i") + scope.accountsJoin(QStringLiteral("i")) + QStringLiteral(" WHERE 1 = 1") +
         scope.andFilter() + QStringLiteral(" GROUP BY i.glAcctID, i.typeCode, i.ReqTiming");
     values << scope.at << scope.at << scope.at;
@@ -321,8 +323,8 @@ void addPrepaidRemaining(const Scope& scope, const Positions& positions, const D
     QSqlQuery q = Db::exec(
         db,
         QStringLiteral("SELECT m.glAcctID, ") + Db::exactSum(db, QStringLiteral("z.amount")) +
-            QStringLiteral(" FROM ") + AmortizableItemList::openAtTable() + QStringLiteral(" m") +
-            scope.accountsJoin(QStringLiteral("m")) +
+            QStringLiteral(" FROM ") + AmortizableItemList::openAtTable(QStringLiteral("AmortizableItemID, glAcctID")) +
+            QStringLiteral(" m") + scope.accountsJoin(QStringLiteral("m")) +
             QStringLiteral(" JOIN Amortization z ON z.amortizableItemID = m.AmortizableItemID WHERE z.period > ?") +
             scope.andFilter() + QStringLiteral(" GROUP BY m.glAcctID"),
         {scope.at, scope.at, scope.at, scope.at});

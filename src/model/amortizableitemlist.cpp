@@ -72,8 +72,9 @@ void AmortizableItemList::load(const QString& accountId, const QString& date,
         add(item);
 }
 
-QString AmortizableItemList::openAtTable()
+QString AmortizableItemList::openAtTable(const QString& columns)
 {
-    return QStringLiteral("(SELECT * FROM AmortizableItem WHERE endDate IS NULL AND openDate <= ? "
-                          "UNION ALL SELECT * FROM AmortizableItem WHERE endDate >= ? AND openDate <= ?)");
+    return QStringLiteral("(SELECT %1 FROM AmortizableItem WHERE endDate IS NULL AND openDate <= ? "
+                          "UNION ALL SELECT %1 FROM AmortizableItem WHERE endDate >= ? AND openDate <= ?)")
+        .arg(columns);
 }

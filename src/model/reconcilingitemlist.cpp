@@ -49,10 +49,11 @@ QList<ReconcilingItemList::Item> ReconcilingItemList::query(const QString& accou
     return items;
 }
 
-QString ReconcilingItemList::openAtTable()
+QString ReconcilingItemList::openAtTable(const QString& columns)
 {
-    return QStringLiteral("(SELECT * FROM ReconcilingItem WHERE closeDate IS NULL AND openDate <= ? "
-                          "UNION ALL SELECT * FROM ReconcilingItem WHERE closeDate > ? AND openDate <= ?)");
+    return QStringLiteral("(SELECT %1 FROM ReconcilingItem WHERE closeDate IS NULL AND openDate <= ? "
+                          "UNION ALL SELECT %1 FROM ReconcilingItem WHERE closeDate > ? AND openDate <= ?)")
+        .arg(columns);
 }
 
 void ReconcilingItemList::orderEachDate(QList<Item>& items)
