@@ -52,10 +52,10 @@ void makeLedger(const QString& path, int accounts);
 // A ledger of `accounts` accounts kept for `monthEnds` month-ends up to 12/31/2024, written as a
 // company writes it, month after month: a balance of every account at each month-end (prepared,
 // but for the balance-only accounts), an item of every account opened at each month-end and closed
-// at the next, and every year's prepaid items, which ran twelve months and ended. At 12/31/2024
-// every ledger, whatever its history, holds the same open items: each account's item opened that
-// day (closed after it), five opened that day and still open, and 2,000 prepaid items of twelve
-// months from that day.
+// at the next, and 170 prepaid items a month, each amortized over twelve months and ended before
+// 12/31/2024. At that date every ledger, whatever its history, holds the same balances and open
+// items: each account's item opened that day (closed after it), five opened that day and still
+// open, and 2,000 prepaid items of twelve months from that day.
 void makeHistoryLedger(const QString& path, int accounts, int monthEnds);
 
 // A main database holding makeLedger's ledger (makeHistoryLedger's, when month-ends are given),

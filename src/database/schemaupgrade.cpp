@@ -110,13 +110,13 @@ void contentLast(const Db::Transaction& tx)
 }
 
 // The balances a preparer signed off are indexed: a month's views find each account's last
-// sign-off without reading its history.
+// sign-off without reading its history. An index of that name made already is kept.
 void indexSignOffs(const Db::Transaction& tx)
 {
     const QStringList added{QStringLiteral("GLAccountBalance_Prepared"), QStringLiteral("GLAccountBalance_PreparedOn")};
-    for (const QString& statement : Schema::mainTableStatements(QStringLiteral("GLAccountBalance")))
+    for (QString statement : Schema::mainTableStatements(QStringLiteral("GLAccountBalance")))
         if (added.contains(indexName(statement)))
-            Db::exec(tx, statement);
+            Db::exec(tx, statement.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
 }
 
 using Step = void (*)(const Db::Transaction&);

@@ -19,9 +19,9 @@ bool flagIs(const QString& flag, const char* word)
 
 // The date of each account's latest balance with a preparer on or before the date, for accounts with
 // more than one balance: a sign-off made for a later month says nothing about this one. Only an
-// account whose balance at the date names no preparer shows it; each of them takes one step into
-// the index of prepared balances and one into its own balances (is there another?), however many
-// months it holds.
+// account whose balance at the date names no preparer shows it. Each account takes one step into
+// the index of prepared balances, and those without a preparer at the date one more into their own
+// balances (is there another?), however many months they hold.
 QHash<qint64, QString> preparedHistory(const QSqlDatabase& db, const QString& date)
 {
     QHash<qint64, QString> out;
