@@ -102,13 +102,6 @@ void addLocationAudit(const Db::Transaction& tx)
         addMainTable(tx, QStringLiteral("AttachedDocDBLocationAudit"), QStringLiteral("AttachedDocDBLocation"));
 }
 
-// A document's contents end its row, so that it is written piece by piece.
-void contentLast(const Db::Transaction& tx)
-{
-    const bool onServer = Db::engineOf(tx.db()).file(tx.db()).isEmpty();
-    rebuild(tx, QStringLiteral("Document"), Schema::documentsTableStatements(QStringLiteral("Document"), onServer));
-}
-
 // The balances a preparer signed off are indexed: a month's views find each account's last
 // sign-off without reading its history. An index of that name made already is kept.
 void indexSignOffs(const Db::Transaction& tx)
@@ -117,6 +110,13 @@ void indexSignOffs(const Db::Transaction& tx)
     for (QString statement : Schema::mainTableStatements(QStringLiteral("GLAccountBalance")))
         if (added.contains(indexName(statement)))
             Db::exec(tx, statement.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+}
+
+// A document's contents end its row, so that it is written piece by piece.
+void contentLast(const Db::Transaction& tx)
+{
+    const bool onServer = Db::engineOf(tx.db()).file(tx.db()).isEmpty();
+    rebuild(tx, QStringLiteral("Document"), Schema::documentsTableStatements(QStringLiteral("Document"), onServer));
 }
 
 using Step = void (*)(const Db::Transaction&);
