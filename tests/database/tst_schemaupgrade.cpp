@@ -30,6 +30,22 @@ QString fixture(const QString& name)
 const QStringList kAuditTables{"GLAccountAudit", "GLAccountBalanceAudit", "ReconcilingItemAudit", "AmortizableItemAudit",
                                "AmortizationAudit"};
 
+// The definition of every index of the database, as its engine tells it.
+QStringList indexesOf(const QString& name)
+{
+    QStringList out;
+    {
+        QSqlQuery q = Db::exec(Db::open(name, "indexes"),
+                               TestDb::onServer() ? "SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema()"
+                                                  : "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    Db::close(name, "indexes");
+    out.sort();
+    return out;
+}
+
 struct Pair
 {
     QString main;
@@ -120,22 +136,6 @@ QStringList contents(const QString& name, bool numbered)
         }
     }
     Db::close(name, "contents");
-    return out;
-}
-
-// The definition of every index of the database, as its engine tells it.
-QStringList indexesOf(const QString& name)
-{
-    QStringList out;
-    {
-        QSqlQuery q = Db::exec(Db::open(name, "indexes"),
-                               TestDb::onServer() ? "SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema()"
-                                                  : "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
-        while (q.next())
-            out << q.value(0).toString();
-    }
-    Db::close(name, "indexes");
-    out.sort();
     return out;
 }
 
