@@ -24,7 +24,9 @@ int history(Bench::Engine engine, int accounts)
         Global::mainDatabasePath = ledger.path();
         figures = AccountFiguresQuery::load(QStringLiteral("12/31/2024"), QStringLiteral("All Accounts"));
     };
-    const int rounds = 5;
+    // More rounds than the others: two ledgers' reads of a tenth of a second each, whose best run a
+    // busy moment of the machine would otherwise decide.
+    const int rounds = 9;
     const qint64 before = Db::statementCount();
     const Bench::Times times =
         Bench::timeBoth([&] { figuresIn(years, ours); }, [&] { figuresIn(oneMonth, baseline); }, rounds);

@@ -276,10 +276,17 @@ Ledger::Ledger(int accounts, Engine engine, int historyMonthEnds)
         m_path = m_dir.filePath(QStringLiteral("bench.db"));
     }
     Schema::createMainDatabase(m_path);
-    if (historyMonthEnds > 0)
+    if (historyMonthEnds > 0) {
         makeHistoryLedger(m_path, accounts, historyMonthEnds);
-    else
+        // A company's server has read the statistics of its years of rows long since, as it does
+        // on its own after a large write; a database made a moment ago has none yet.
+        if (engine == Engine::Server) {
+            Db::exec(Db::open(m_path, QStringLiteral("fill")), QStringLiteral("ANALYZE"));
+            Db::close(m_path, QStringLiteral("fill"));
+        }
+    } else {
         makeLedger(m_path, accounts);
+    }
     Global::mainDatabasePath = m_path;
     Global::userName = QStringLiteral("bench");
 }
