@@ -1,5 +1,7 @@
 // The period-end export over 10,000 accounts x 24 month-ends with 5 open items each (50,000 items):
 // the status lines and the open-items lines made in memory, against the same queries only read.
+// Then the open-items lines at the last of 60 month-ends of history against those of a ledger of
+// that one month-end: the same lines, at the cost of what the month holds.
 #include "benchsupport.h"
 #include "db.h"
 #include "exportwriter.h"
@@ -70,7 +72,34 @@ int main(int argc, char* argv[])
             Bench::named(QStringLiteral("open-items-export"), engine), accounts * 5,
             [&](ExportWriter& w) { return PeriodEndExport::addOpenItemLines(w, run); },
             [&] {
-                Bench::readAll(db, PeriodEndExport::openItemsQuery(db), {date, date});
+                Bench::readAll(db, PeriodEndExport::openItemsQuery(db), PeriodEndExport::openItemsValues(date));
+            });
+    }
+    // The open items at the last of 60 month-ends of history against a ledger of that one month-end
+    // holding the same open items (six for each account).
+    const PeriodEndExport::Run last{QStringLiteral("12/31/2024"), QStringLiteral("01/05/2025 08:00:00"), true};
+    for (const Bench::Engine engine : Bench::engines()) {
+        const Bench::Ledger oneMonth(accounts, engine, 1);
+        const Bench::Ledger years(accounts, engine, 60);
+        QByteArray baselineFile;
+        const auto exportIn = [&](const Bench::Ledger& ledger, ExportWriter& w) {
+            Global::mainDatabasePath = ledger.path();
+            return PeriodEndExport::addOpenItemLines(w, last);
+        };
+        {
+            ExportWriter w;
+            exportIn(oneMonth, w);
+            baselineFile = w.content();
+        }
+        failed |= measure(
+            Bench::named(QStringLiteral("open-items-export-history"), engine), accounts * 6,
+            [&](ExportWriter& w) {
+                const qsizetype lines = exportIn(years, w);
+                return w.content() == baselineFile ? lines : -1;
+            },
+            [&] {
+                ExportWriter w;
+                exportIn(oneMonth, w);
             });
     }
     return failed;

@@ -142,21 +142,33 @@ QSqlDatabase openRaw(const QString& name)
     return db;
 }
 
+namespace {
+
+const QString kNumbers = QStringLiteral("WITH RECURSIVE n(a) AS (SELECT 1 UNION ALL SELECT a + 1 FROM n WHERE a < ?) ");
+
+// Accounts 1 to `accounts` of every kind: one in six is balance-only ('B').
+void addAccounts(const QSqlDatabase& db, int accounts)
+{
+    Db::exec(db,
+             QStringLiteral("INSERT INTO GLAccount (glAcctID, glacctnbr, name, accountTypeCode, recTypeCode, "
+                            "active, keycontrol) ") +
+                 kNumbers +
+                 QStringLiteral("SELECT a, CAST(100000 + a AS TEXT), 'Account ' || CAST(a AS TEXT), "
+                                "CASE a % 2 WHEN 1 THEN 'A' ELSE 'L' END, CASE a % 6 WHEN 0 THEN 'C' WHEN 1 "
+                                "THEN 'S' WHEN 2 THEN 'L' WHEN 3 THEN 'H' WHEN 4 THEN 'A' ELSE 'B' END, 'Yes', "
+                                "'No' FROM n"),
+             {accounts});
+}
+
+} // namespace
+
 void makeLedger(const QString& path, int accounts)
 {
-    static const QString numbers = QStringLiteral("WITH RECURSIVE n(a) AS (SELECT 1 UNION ALL SELECT a + 1 FROM n WHERE a < ?) ");
+    const QString& numbers = kNumbers;
     {
         QSqlDatabase db = Db::open(path, QStringLiteral("fill"));
         Db::Transaction tx(db);
-        Db::exec(db,
-                 QStringLiteral("INSERT INTO GLAccount (glAcctID, glacctnbr, name, accountTypeCode, recTypeCode, "
-                                "active, keycontrol) ") +
-                     numbers +
-                     QStringLiteral("SELECT a, CAST(100000 + a AS TEXT), 'Account ' || CAST(a AS TEXT), "
-                                    "CASE a % 2 WHEN 1 THEN 'A' ELSE 'L' END, CASE a % 6 WHEN 0 THEN 'C' WHEN 1 "
-                                    "THEN 'S' WHEN 2 THEN 'L' WHEN 3 THEN 'H' WHEN 4 THEN 'A' ELSE 'B' END, 'Yes', "
-                                    "'No' FROM n"),
-                 {accounts});
+        addAccounts(db, accounts);
         const auto [balanceMonths, balanceDates] = monthEnds(QDate(2023, 1, 1), 24);
         Db::exec(db,
                  QStringLiteral("INSERT INTO GLAccountBalance (glAcctID, Date, amount, targetAmount, preparedBy, "
@@ -193,19 +205,88 @@ void makeLedger(const QString& path, int accounts)
     Db::close(path, QStringLiteral("fill"));
 }
 
-Ledger::Ledger(int accounts, Engine engine)
+void makeHistoryLedger(const QString& path, int accounts, int kept)
+{
+    // Month-end m of the rows: kept - 1 is 12/31/2024; the twelve after it are when the items open
+    // that day close and when the prepaid items running then are amortized.
+    const QDate firstMonth = QDate(2024, 12, 1).addMonths(1 - kept);
+    const auto [months, dates] = monthEnds(firstMonth, kept + 12);
+    const QString withMonths = kNumbers + QStringLiteral(", months(m, d) AS (VALUES %1) ").arg(months);
+    const QVariant asOf = QStringLiteral("2024-12-31");
+    const int prepaid = 2000;
+    const int prepaidEachMonth = 170;
+    {
+        QSqlDatabase db = Db::open(path, QStringLiteral("fill"));
+        Db::Transaction tx(db);
+        addAccounts(db, accounts);
+        Db::exec(db,
+                 QStringLiteral("INSERT INTO GLAccountBalance (glAcctID, Date, amount, targetAmount, preparedBy, "
+                                "PreparedByDate) ") +
+                     withMonths +
+                     QStringLiteral("SELECT a, d, a * 10000 + ? - m, a * 9000, CASE a % 6 WHEN 5 THEN NULL ELSE 'Pat' END, "
+                                    "CASE a % 6 WHEN 5 THEN NULL ELSE d END FROM months CROSS JOIN n WHERE m < ? "
+                                    "ORDER BY m, a"),
+                 QVariantList{accounts} + dates + QVariantList{kept, kept});
+        Db::exec(db,
+                 QStringLiteral("INSERT INTO ReconcilingItem (glAcctID, openDate, closeDate, amount, typeCode, "
+                                "ReqTiming) ") +
+                     withMonths +
+                     QStringLiteral("SELECT a, o.d, c.d, 100 * (? - o.m), 'O', 'T' FROM months o JOIN months c ON c.m = "
+                                    "o.m + 1 CROSS JOIN n WHERE o.m < ? ORDER BY o.m, a"),
+                 QVariantList{accounts} + dates + QVariantList{kept, kept});
+        Db::exec(db,
+                 QStringLiteral("INSERT INTO ReconcilingItem (glAcctID, openDate, amount, typeCode, ReqTiming) ") +
+                     kNumbers +
+                     QStringLiteral(", k(i) AS (VALUES (0), (1), (2), (3), (4)) SELECT a, ?, 1000 * i, "
+                                    "CASE i % 2 WHEN 1 THEN 'C' ELSE 'O' END, CASE i % 2 WHEN 1 THEN 'R' ELSE 'U' "
+                                    "END FROM n CROSS JOIN k ORDER BY a, i"),
+                 {accounts, asOf});
+        // Every year's prepaid items, opened at a month-end and amortized over the twelve after it;
+        // those opened at 12/31/2024 run on.
+        Db::exec(db,
+                 QStringLiteral("INSERT INTO AmortizableItem (glAcctID, openDate, startDate, endDate, amount) ") +
+                     withMonths +
+                     QStringLiteral("SELECT ((? - 1 - o.m) * 7 + a * 5) % ? + 1, o.d, o.d, e.d, 1200000 FROM months o "
+                                    "JOIN months e ON e.m = o.m + 12 CROSS JOIN n WHERE a <= CASE WHEN o.m = ? - 1 "
+                                    "THEN ? WHEN o.m < ? - 13 THEN ? ELSE 0 END ORDER BY o.m, a"),
+                 QVariantList{prepaid} + dates +
+                     QVariantList{kept, accounts, kept, prepaid, kept, prepaidEachMonth});
+        Db::exec(db,
+                 QStringLiteral("INSERT INTO Amortization (amortizableItemID, period, amount) ") + withMonths +
+                     QStringLiteral("SELECT i.AmortizableItemID, z.d, 100000 FROM AmortizableItem i JOIN months o "
+                                    "ON o.d = i.openDate JOIN months z ON z.m > o.m AND z.m <= o.m + 12 "
+                                    "ORDER BY o.m, i.AmortizableItemID, z.m"),
+                 QVariantList{1} + dates);
+        Db::continueKeys(db);
+        tx.commit();
+    }
+    Db::close(path, QStringLiteral("fill"));
+}
+
+Ledger::Ledger(int accounts, Engine engine, int historyMonthEnds)
 {
     ProcessTuning::keepLargeBuffers(); // as the program's start does
 
     if (engine == Engine::Server) {
-        // One database per benchmark program: two of them never share one.
-        m_database = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
+        // One database per benchmark program and ledger: two of them never share one.
+        static int made = 0;
+        m_database = QStringLiteral("bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
         m_path = newServerDatabase(m_database);
     } else {
         m_path = m_dir.filePath(QStringLiteral("bench.db"));
     }
     Schema::createMainDatabase(m_path);
-    makeLedger(m_path, accounts);
+    if (historyMonthEnds > 0) {
+        makeHistoryLedger(m_path, accounts, historyMonthEnds);
+        // A company's server has read the statistics of its years of rows long since, as it does
+        // on its own after a large write; a database made a moment ago has none yet.
+        if (engine == Engine::Server) {
+            Db::exec(Db::open(m_path, QStringLiteral("fill")), QStringLiteral("ANALYZE"));
+            Db::close(m_path, QStringLiteral("fill"));
+        }
+    } else {
+        makeLedger(m_path, accounts);
+    }
     Global::mainDatabasePath = m_path;
     Global::userName = QStringLiteral("bench");
 }

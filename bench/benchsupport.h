@@ -49,12 +49,22 @@ QSqlDatabase openRaw(const QString& name);
 // transaction, a few set-based statements (the same on both engines).
 void makeLedger(const QString& path, int accounts);
 
-// A main database holding makeLedger's ledger, made the session's main database with the user
-// "bench" logged in: a file in a temporary folder, or a database on the benchmarks' server.
+// A ledger of `accounts` accounts kept for `monthEnds` month-ends up to 12/31/2024, written as a
+// company writes it, month after month: a balance of every account at each month-end (prepared,
+// but for the balance-only accounts), an item of every account opened at each month-end and closed
+// at the next, and 170 prepaid items a month, each amortized over twelve months and ended before
+// 12/31/2024. At that date every ledger, whatever its history, holds the same balances and open
+// items: each account's item opened that day (closed after it), five opened that day and still
+// open, and 2,000 prepaid items of twelve months from that day.
+void makeHistoryLedger(const QString& path, int accounts, int monthEnds);
+
+// A main database holding makeLedger's ledger (makeHistoryLedger's, when month-ends are given),
+// made the session's main database with the user "bench" logged in: a file in a temporary folder,
+// or a database on the benchmarks' server.
 class Ledger
 {
 public:
-    explicit Ledger(int accounts, Engine engine = Engine::File);
+    explicit Ledger(int accounts, Engine engine = Engine::File, int historyMonthEnds = 0);
     ~Ledger();
     Ledger(const Ledger&) = delete;
     Ledger& operator=(const Ledger&) = delete;

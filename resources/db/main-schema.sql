@@ -152,6 +152,11 @@ CREATE TABLE GLAccountBalance (
 
 CREATE INDEX GLAccountBalance_Date ON GLAccountBalance (Date);
 
+-- The balances a preparer signed off (by name, and by date): an account's last sign-off up to a
+-- date is found in one step, however many months of history lie before it.
+CREATE INDEX GLAccountBalance_Prepared ON GLAccountBalance (glAcctID, Date) WHERE preparedBy IS NOT NULL;
+CREATE INDEX GLAccountBalance_PreparedOn ON GLAccountBalance (glAcctID, Date) WHERE PreparedByDate IS NOT NULL;
+
 -- One row per store of a balance (inserts and updates only: balances are never deleted).
 CREATE TABLE GLAccountBalanceAudit (
     AuditId         INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -200,6 +205,8 @@ CREATE TABLE ReconcilingItem (
 CREATE INDEX ReconcilingItem_Account ON ReconcilingItem (glAcctID, openDate);
 CREATE INDEX ReconcilingItem_typeCode ON ReconcilingItem (typeCode);
 CREATE INDEX ReconcilingItem_openDate ON ReconcilingItem (openDate);
+-- The items open at a date are read through closeDate: those still open (NULL) and those closed
+-- after the date, never the closed history before it.
 CREATE INDEX ReconcilingItem_closeDate ON ReconcilingItem (closeDate);
 
 -- One row per insert, update and delete of an item.
@@ -336,7 +343,7 @@ CREATE TABLE SchemaVersion (
     Version INTEGER NOT NULL
 );
 
-INSERT INTO SchemaVersion (Version) VALUES (3);
+INSERT INTO SchemaVersion (Version) VALUES (4);
 
 -- ---------------------------------------------------------------------------------------------
 -- Fixed reference rows

@@ -9,6 +9,7 @@
 #include "global.h"
 #include "persistence.h"
 #include "reconciliation.h"
+#include "reconcilingitemlist.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -50,14 +51,13 @@ enum StatusColumn {
 const QString kOpenItemsSql = QStringLiteral(
     "SELECT a.glacctnbr, a.name, i.openDate, i.closeDate, i.comment, i.amount, i.ReqTiming, i.typeCode, "
     "a.ERPNumber, a.accountTypeCode "
-    "FROM GLAccount a JOIN ReconcilingItem i ON i.glAcctID = a.glAcctID "
-    "WHERE i.openDate <= ? AND (i.closeDate > ? OR i.closeDate IS NULL) "
+    "FROM GLAccount a JOIN %2 i ON i.glAcctID = a.glAcctID "
     "ORDER BY %1, a.glAcctID, i.openDate, i.RecItemId");
 
-// The query with its account order, the same on both engines.
-QString ordered(const QString& sql, const QSqlDatabase& db)
+// The account order of both queries, the same on both engines.
+QString accountOrder(const QSqlDatabase& db)
 {
-    return sql.arg(Db::caseBlindOrder(db, QStringLiteral("a.glacctnbr")));
+    return Db::caseBlindOrder(db, QStringLiteral("a.glacctnbr"));
 }
 
 QString amountText(const QVariant& stored)
@@ -184,7 +184,7 @@ qsizetype addOpenItemLines(ExportWriter& writer, const Run& run)
     const QVariant asOf = DateRules::toDb(run.asOfDate);
     const QString currency = Company().getCurr();
     const QSqlDatabase db = Global::getConnection();
-    QSqlQuery q = Db::exec(db, openItemsQuery(db), {asOf, asOf});
+    QSqlQuery q = Db::exec(db, openItemsQuery(db), openItemsValues(asOf));
     const qsizetype first = StatusFieldCount;
     QStringList line(StatusFieldCount + 12);
     qsizetype lines = 0;
@@ -215,12 +215,19 @@ qsizetype addOpenItemLines(ExportWriter& writer, const Run& run)
 
 QString statusQuery(const QSqlDatabase& db)
 {
-    return ordered(kStatusSql, db);
+    return kStatusSql.arg(accountOrder(db));
 }
 
 QString openItemsQuery(const QSqlDatabase& db)
 {
-    return ordered(kOpenItemsSql, db);
+    const QString items = ReconcilingItemList::openAtTable(
+        QStringLiteral("RecItemId, glAcctID, openDate, closeDate, comment, amount, ReqTiming, typeCode"));
+    return kOpenItemsSql.arg(accountOrder(db), items);
+}
+
+QVariantList openItemsValues(const QVariant& asOf)
+{
+    return {asOf, asOf, asOf};
 }
 
 void build(ExportWriter& writer, const Run& run)

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class ExportWriter;
 
@@ -40,8 +41,10 @@ qsizetype addOpenItemLines(ExportWriter& writer, const Run& run);
 void build(ExportWriter& writer, const Run& run);
 
 // The two reads behind the lines, for a benchmark's baseline: the status rows (the as-of date
-// "yyyy-mm-dd" bound once; the figures come from AccountFiguresQuery) and the open items (bound twice).
+// "yyyy-mm-dd" bound once; the figures come from AccountFiguresQuery) and the open items, with the
+// values it binds for the as-of date.
 QString statusQuery(const QSqlDatabase& db);
 QString openItemsQuery(const QSqlDatabase& db);
+QVariantList openItemsValues(const QVariant& asOf);
 
 } // namespace PeriodEndExport

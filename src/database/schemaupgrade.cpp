@@ -103,6 +103,16 @@ void addLocationAudit(const Db::Transaction& tx)
         addMainTable(tx, QStringLiteral("AttachedDocDBLocationAudit"), QStringLiteral("AttachedDocDBLocation"));
 }
 
+// The balances a preparer signed off are indexed: a month's views find each account's last
+// sign-off without reading its history. An index of that name made already is kept.
+void indexSignOffs(const Db::Transaction& tx)
+{
+    const QStringList added{QStringLiteral("GLAccountBalance_Prepared"), QStringLiteral("GLAccountBalance_PreparedOn")};
+    for (QString statement : Schema::mainTableStatements(QStringLiteral("GLAccountBalance")))
+        if (added.contains(indexName(statement)))
+            Db::exec(tx, statement.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+}
+
 // A document's contents end its row, so that it is written piece by piece.
 void contentLast(const Db::Transaction& tx)
 {
@@ -125,7 +135,7 @@ using Step = void (*)(const Db::Transaction&);
 // Step i brings version i + 1 to version i + 2.
 const QList<Step>& stepsOf(SchemaUpgrade::Kind kind)
 {
-    static const QList<Step> main{numberAuditRows, addLocationAudit};
+    static const QList<Step> main{numberAuditRows, addLocationAudit, indexSignOffs};
     static const QList<Step> documents{contentLast};
     return kind == SchemaUpgrade::Kind::Main ? main : documents;
 }

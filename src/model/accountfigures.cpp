@@ -1,11 +1,13 @@
 #include "accountfigures.h"
 
+#include "amortizableitemlist.h"
 #include "daterules.h"
 #include "db.h"
 #include "glaccount.h"
 #include "global.h"
 #include "persistence.h"
 #include "reconciliationkind.h"
+#include "reconcilingitemlist.h"
 #include "referencelists.h"
 
 #include <QHash>
@@ -205,8 +207,9 @@ struct Scope
     }
 };
 
-// The accounts with their balance at the date and their last prepared period up to it, with each
-// listed account's key in `keys` in the list's order. Nearly every account is active and most are
+// The accounts with their balance at the date and their last prepared period up to it: the date
+// itself when its balance is prepared, otherwise one step into the index of prepared balances,
+// however long the account's history. Each listed account's key goes into `keys` in the list's order. Nearly every account is active and most are
 // no key control accounts: those flags come back as NULL and read as the one shared text, not as
 // a text made for each account.
 QList<AccountFigures> readAccounts(const Scope& scope, QList<qint64>& keys)
@@ -222,8 +225,9 @@ QList<AccountFigures> readAccounts(const Scope& scope, QList<qint64>& keys)
             "b.glAcctID, b.amount, b.targetAmount, b.preparedBy, b.reviewedBy, b.approvedBy, "
             "b.PreparedByDate, b.ReviewedByDate, b.ApprovedByDate, "
             "b.comment, b.ReconciledInd, "
-            "(SELECT MAX(p.Date) FROM GLAccountBalance p WHERE p.glAcctID = a.glAcctID "
-            "AND p.Date <= ? AND p.PreparedByDate IS NOT NULL) "
+            "CASE WHEN b.PreparedByDate IS NOT NULL THEN b.Date ELSE "
+            "(SELECT p.Date FROM GLAccountBalance p WHERE p.glAcctID = a.glAcctID "
+            "AND p.PreparedByDate IS NOT NULL AND p.Date <= ? ORDER BY p.Date DESC LIMIT 1) END "
             "FROM GLAccount a LEFT JOIN GLAccountBalance b ON b.glAcctID = a.glAcctID AND b.Date = ? "
             "WHERE ")
                 .arg(exact) +
@@ -288,11 +292,11 @@ void addItemSums(const Scope& scope, const Positions& positions, const Db::Money
                        "CASE WHEN %2 THEN %3 WHEN %4 THEN %5 ELSE %6 END, ")
             .arg(bankType, required, QString::number(TimingRequired), unresolved,
                  QString::number(TimingUnresolved), QString::number(TimingOther)) +
-        Db::exactSum(db, QStringLiteral("i.amount")) + QStringLiteral(" FROM ReconcilingItem i") +
-        scope.accountsJoin(QStringLiteral("i")) +
-        QStringLiteral(" WHERE i.openDate <= ? AND (i.closeDate IS NULL OR i.closeDate > ?)") + scope.andFilter() +
-        QStringLiteral(" GROUP BY i.glAcctID, i.typeCode, i.ReqTiming");
-    values << scope.at << scope.at;
+        Db::exactSum(db, QStringLiteral("i.amount")) + QStringLiteral(" FROM ") +
+        ReconcilingItemList::openAtTable(QStringLiteral("glAcctID, typeCode, ReqTiming, amount")) +
+        QStringLiteral(" i") + scope.accountsJoin(QStringLiteral("i")) + QStringLiteral(" WHERE 1 = 1") +
+        scope.andFilter() + QStringLiteral(" GROUP BY i.glAcctID, i.typeCode, i.ReqTiming");
+    values << scope.at << scope.at << scope.at;
     QSqlQuery q = Db::exec(db, sql, values);
     while (q.next()) {
         const qsizetype i = positions.of(q.value(ItemAccount).toLongLong());
@@ -319,11 +323,11 @@ void addPrepaidRemaining(const Scope& scope, const Positions& positions, const D
     QSqlQuery q = Db::exec(
         db,
         QStringLiteral("SELECT m.glAcctID, ") + Db::exactSum(db, QStringLiteral("z.amount")) +
-            QStringLiteral(" FROM AmortizableItem m") + scope.accountsJoin(QStringLiteral("m")) +
-            QStringLiteral(" JOIN Amortization z ON z.amortizableItemID = m.AmortizableItemID "
-                           "WHERE m.openDate <= ? AND (m.endDate IS NULL OR m.endDate >= ?) AND z.period > ?") +
+            QStringLiteral(" FROM ") + AmortizableItemList::openAtTable(QStringLiteral("AmortizableItemID, glAcctID")) +
+            QStringLiteral(" m") + scope.accountsJoin(QStringLiteral("m")) +
+            QStringLiteral(" JOIN Amortization z ON z.amortizableItemID = m.AmortizableItemID WHERE z.period > ?") +
             scope.andFilter() + QStringLiteral(" GROUP BY m.glAcctID"),
-        {scope.at, scope.at, scope.at});
+        {scope.at, scope.at, scope.at, scope.at});
     while (q.next()) {
         const qsizetype i = positions.of(q.value(0).toLongLong());
         if (i >= 0)

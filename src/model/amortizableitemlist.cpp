@@ -71,3 +71,10 @@ void AmortizableItemList::load(const QString& accountId, const QString& date,
     for (const Item& item : std::as_const(items))
         add(item);
 }
+
+QString AmortizableItemList::openAtTable(const QString& columns)
+{
+    return QStringLiteral("(SELECT %1 FROM AmortizableItem WHERE endDate IS NULL AND openDate <= ? "
+                          "UNION ALL SELECT %1 FROM AmortizableItem WHERE endDate >= ? AND openDate <= ?)")
+        .arg(columns);
+}

@@ -40,6 +40,12 @@ public:
     // items and one for their periods.
     void Load(const AmortizableItem::Account& account, const QString& date);
 
+    // Every account's items open at a date, as a table to select from with the columns named
+    // (those of table AmortizableItem, comma-separated): those without an end date, then those
+    // ending on or after the date, each found through the index of end dates, so that the items
+    // that ran out before it are never read. Its three marks each take the date.
+    static QString openAtTable(const QString& columns);
+
 private:
     void load(const QString& accountId, const QString& date,
               const std::function<AmortizableItem::Account(qint64)>& accountOf);

@@ -49,6 +49,13 @@ QList<ReconcilingItemList::Item> ReconcilingItemList::query(const QString& accou
     return items;
 }
 
+QString ReconcilingItemList::openAtTable(const QString& columns)
+{
+    return QStringLiteral("(SELECT %1 FROM ReconcilingItem WHERE closeDate IS NULL AND openDate <= ? "
+                          "UNION ALL SELECT %1 FROM ReconcilingItem WHERE closeDate > ? AND openDate <= ?)")
+        .arg(columns);
+}
+
 void ReconcilingItemList::orderEachDate(QList<Item>& items)
 {
     // Comments compare character by character on both engines, whatever a server's language;

@@ -39,6 +39,12 @@ public:
     // The account's items open at the date, one list per item type code, in one query.
     static QHash<QString, ReconcilingItemList> loadByType(const QString& accountId, const QString& date);
 
+    // Every account's items open at a date, as a table to select from with the columns named
+    // (those of table ReconcilingItem, comma-separated): those still open, then those closed after
+    // the date, each found through the index of close dates, so that the items closed before the
+    // date (the company's history) are never read. Its three marks each take the date.
+    static QString openAtTable(const QString& columns);
+
 private:
     static QList<Item> query(const QString& accountId, const QString& date, const QString& typeCode);
     // Loaded items in date order put in the list's order within each date.

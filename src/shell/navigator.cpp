@@ -16,6 +16,7 @@
 #include "recdialogframe.h"
 #include "recdateselectdialog.h"
 #include "reportoutput.h"
+#include "waitcursor.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -148,8 +149,12 @@ void Navigator::summaryReport()
     // The report reads Global::accountFilter, which the picker's button set. It is a window of its
     // own beside the navigator; the navigator keeps no reference to it.
     GLSummaryReport report;
-    report.initialize(*date);
-    ReportOutput::show(report);
+    {
+        // Every account's figures are read and laid out into pages before the preview shows.
+        const WaitCursor wait;
+        report.initialize(*date);
+        ReportOutput::show(report);
+    }
     Global::setCurrentRecDate(*date);
 }
 

@@ -18,18 +18,26 @@ bool flagIs(const QString& flag, const char* word)
 }
 
 // The date of each account's latest balance with a preparer on or before the date, for accounts with
-// more than one balance: a sign-off made for a later month says nothing about this one.
+// more than one balance: a sign-off made for a later month says nothing about this one. Only an
+// account whose balance at the date names no preparer shows it. Each account takes one step into
+// the index of prepared balances, and those without a preparer at the date one more into their own
+// balances (is there another?), however many months they hold.
 QHash<qint64, QString> preparedHistory(const QSqlDatabase& db, const QString& date)
 {
     QHash<qint64, QString> out;
+    const QVariant at = DateRules::toDb(date);
     QSqlQuery q = Db::exec(
         db,
-        QStringLiteral("SELECT glAcctID, MAX(CASE WHEN preparedBy IS NOT NULL AND Date <= ? THEN Date END) "
-                       "FROM GLAccountBalance GROUP BY glAcctID HAVING COUNT(*) > 1"),
-        {DateRules::toDb(date)});
+        QStringLiteral("SELECT s.glAcctID, s.prepared FROM (SELECT a.glAcctID, (SELECT p.Date FROM GLAccountBalance p "
+                       "WHERE p.glAcctID = a.glAcctID AND p.preparedBy IS NOT NULL AND p.Date <= ? "
+                       "ORDER BY p.Date DESC LIMIT 1) AS prepared FROM GLAccount a "
+                       "LEFT JOIN GLAccountBalance b ON b.glAcctID = a.glAcctID AND b.Date = ? "
+                       "WHERE b.preparedBy IS NULL OR b.preparedBy = '') s "
+                       "WHERE s.prepared IS NOT NULL AND EXISTS (SELECT 1 FROM GLAccountBalance o "
+                       "WHERE o.glAcctID = s.glAcctID AND o.Date <> s.prepared)"),
+        {at, at});
     while (q.next())
-        if (!q.value(1).isNull())
-            out.insert(q.value(0).toLongLong(), Persistence::dateOf(q.value(1)));
+        out.insert(q.value(0).toLongLong(), Persistence::dateOf(q.value(1)));
     return out;
 }
 

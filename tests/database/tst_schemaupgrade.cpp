@@ -34,6 +34,22 @@ QString fixture(const QString& name)
 const QStringList kAuditTables{"GLAccountAudit", "GLAccountBalanceAudit", "ReconcilingItemAudit", "AmortizableItemAudit",
                                "AmortizationAudit"};
 
+// The definition of every index of the database, as its engine tells it.
+QStringList indexesOf(const QString& name)
+{
+    QStringList out;
+    {
+        QSqlQuery q = Db::exec(Db::open(name, "indexes"),
+                               TestDb::onServer() ? "SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema()"
+                                                  : "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    Db::close(name, "indexes");
+    out.sort();
+    return out;
+}
+
 struct Pair
 {
     QString main;
@@ -41,14 +57,21 @@ struct Pair
 };
 
 // A main and a documents database as an earlier version made and filled them: its schema and
-// tutorial scripts, two changes of one balance in one second, a document and its location.
-Pair earlier(const QString& folder, int mainVersion, int docsVersion, int tutorial, const QString& suffix = {})
+// tutorial scripts, two changes of one balance in one second, a document and its location. With
+// `kept`, the main database keeps its version, as the versions since the third do.
+Pair earlier(const QString& folder, int mainVersion, int docsVersion, int tutorial, const QString& suffix = {},
+             bool kept = false)
 {
     Pair pair{TestDb::newDatabase(folder, "main" + suffix + ".db"), TestDb::newDatabase(folder, "docs" + suffix + ".db")};
     {
         QSqlDatabase db = Db::create(pair.main);
         Db::Transaction tx(db);
         Db::runScript(db, fixture(QString("main-%1.sql").arg(mainVersion)));
+        if (kept) {
+            for (const QString& statement : Schema::mainTableStatements("SchemaVersion"))
+                Db::exec(db, statement);
+            Db::exec(db, "INSERT INTO SchemaVersion (Version) VALUES (?)", {mainVersion});
+        }
         Db::runScript(db, fixture(QString("tutorial-%1.sql").arg(tutorial)));
         Db::continueKeys(db);
         for (const char* user : {"admin", "reviewer"})
@@ -213,10 +236,12 @@ void tst_SchemaUpgrade::earlierVersionsBroughtUpToDate_data()
     QTest::addColumn<int>("mainVersion");
     QTest::addColumn<int>("docsVersion");
     QTest::addColumn<int>("tutorial");
-    QTest::newRow("the first") << 1 << 1 << 1;
-    QTest::newRow("documents' contents last") << 1 << 2 << 2;
-    QTest::newRow("audit rows numbered") << 2 << 2 << 2;
-    QTest::newRow("location's audit rows, before versions were kept") << 3 << 2 << 2;
+    QTest::addColumn<bool>("kept"); // the main database keeps its version
+    QTest::newRow("the first") << 1 << 1 << 1 << false;
+    QTest::newRow("documents' contents last") << 1 << 2 << 2 << false;
+    QTest::newRow("audit rows numbered") << 2 << 2 << 2 << false;
+    QTest::newRow("location's audit rows, before versions were kept") << 3 << 2 << 2 << false;
+    QTest::newRow("sign-offs indexed") << 3 << 2 << 2 << true;
 }
 
 void tst_SchemaUpgrade::earlierVersionsBroughtUpToDate()
@@ -224,8 +249,9 @@ void tst_SchemaUpgrade::earlierVersionsBroughtUpToDate()
     QFETCH(int, mainVersion);
     QFETCH(int, docsVersion);
     QFETCH(int, tutorial);
+    QFETCH(bool, kept);
     TestSeams seams;
-    const Pair pair = earlier(seams.folder(), mainVersion, docsVersion, tutorial);
+    const Pair pair = earlier(seams.folder(), mainVersion, docsVersion, tutorial, {}, kept);
     QCOMPARE(versionOf(pair.main, Kind::Main), mainVersion);
     QCOMPARE(versionOf(pair.docs, Kind::Documents), docsVersion);
     const QStringList mainBefore = contents(pair.main, false);
@@ -294,11 +320,15 @@ void tst_SchemaUpgrade::earlierVersionsBroughtUpToDate()
     db = QSqlDatabase();
     Db::closeAll();
 
+    // Every index a database made now has.
+    QCOMPARE(indexesOf(pair.main), indexesOf(TestDb::emptyMain(seams.folder(), "new.db")));
+
     // A second run changes nothing.
     const QByteArray mainDone = TestDb::snapshot(pair.main);
     const QByteArray docsDone = TestDb::snapshot(pair.docs);
     const QStringList again = SchemaUpgrade::upgradeDatabases(pair.main, pair.docs);
-    QVERIFY2(again.at(0).endsWith("is up to date (schema version 3).") && again.at(1).endsWith("is up to date (schema version 2)."),
+    QVERIFY2(again.at(0).endsWith(QString("is up to date (schema version %1).").arg(current)) &&
+                 again.at(1).endsWith("is up to date (schema version 2)."),
              qPrintable(again.join(' ')));
     Db::closeAll();
     QCOMPARE(TestDb::snapshot(pair.main), mainDone);

@@ -13,6 +13,8 @@ class tst_AccountFigures : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void workedExamples();
+    void monthAmongYears_data();
+    void monthAmongYears();
     void itemCodesWithoutRegardToCase();
     void filters_data();
     void filters();
@@ -127,6 +129,71 @@ void tst_AccountFigures::workedExamples()
     QVERIFY(!n->hasBalanceRow);
     QVERIFY(n->unidentifiedDifference().value().isZero());
     QCOMPARE(n->lastReconciledDate, QString());
+}
+
+// A month-end among months of history before and after it: only what is open at the date counts,
+// and the last sign-off is the newest on or before it, over all accounts or through a filter.
+void tst_AccountFigures::monthAmongYears_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<qint64>("items");   // whole dollars
+    QTest::addColumn<qint64>("prepaid"); // whole dollars
+    QTest::addColumn<QString>("lastReconciled");
+    for (const QString filter : {"All Accounts", "Active Accounts"}) {
+        const QByteArray in = " (" + filter.toLatin1() + ")";
+        QTest::newRow("closed at it and after it" + in) << "12/31/2023" << filter << qint64(12) << qint64(1200)
+                                                       << "11/30/2023";
+        QTest::newRow("a sign-off without its date" + in) << "01/31/2024" << filter << qint64(24) << qint64(1200)
+                                                         << "11/30/2023";
+        QTest::newRow("the last month-end" + in) << "02/29/2024" << filter << qint64(56) << qint64(800)
+                                                 << "02/29/2024";
+    }
+}
+
+void tst_AccountFigures::monthAmongYears()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, filter);
+    QFETCH(qint64, items);
+    QFETCH(qint64, prepaid);
+    QFETCH(QString, lastReconciled);
+    Fixture fx;
+    const qint64 id = fx.account("1000", "A", "C");
+    fx.balance(id, "2023-10-31", 0, 0, "Pat", "2023-11-02");
+    fx.balance(id, "2023-11-30", 0, 0, "Pat", "2023-12-04");
+    fx.balance(id, "2023-12-31", 0, 0);
+    fx.balance(id, "2024-01-31", 0, 0, "Pat");
+    fx.balance(id, "2024-02-29", 0, 0, "Pat", "2024-03-04");
+    fx.item(id, "O", "T", money(1), "2023-10-31", "2023-11-30");
+    fx.item(id, "O", "T", money(2), "2023-11-30", "2023-12-31");
+    fx.item(id, "O", "T", money(4), "2023-12-31", "2024-01-31");
+    fx.item(id, "O", "T", money(8), "2023-10-31");
+    fx.item(id, "O", "T", money(16), "2024-01-31");
+    fx.item(id, "O", "T", money(32), "2024-02-29", "2024-03-31");
+    // Prepaid items ending before, at and after the date; the first one's schedule runs past its end.
+    const auto prepaidItem = [&](const QString& open, const QVariant& end, const QList<QPair<QString, int>>& schedule) {
+        const qint64 item = Db::insertReturningId(fx.db,
+                                                  "INSERT INTO AmortizableItem (glAcctID, openDate, startDate, "
+                                                  "endDate, amount) VALUES (?, ?, ?, ?, 0)",
+                                                  {id, open, open, end});
+        for (const auto& [period, dollars] : schedule)
+            Db::exec(fx.db, "INSERT INTO Amortization (amortizableItemID, period, amount) VALUES (?, ?, ?)",
+                     {item, period, money(dollars)});
+    };
+    prepaidItem("2023-10-31", "2023-12-31", {{"2023-11-30", 100}, {"2023-12-31", 100}, {"2024-02-29", 1000}});
+    prepaidItem("2023-11-30", "2024-01-31", {{"2023-12-31", 100}, {"2024-01-31", 200}});
+    prepaidItem("2024-01-31", QVariant(), {{"2024-02-29", 400}, {"2024-03-31", 800}});
+    // An inactive account's items stay out of a filter that leaves it out, and out of the first's.
+    const qint64 other = fx.account("2000", "L", "L", "No");
+    fx.item(other, "L", "T", money(64), "2023-10-31");
+
+    const auto list = AccountFiguresQuery::load(date, filter);
+    QCOMPARE(list.size(), filter == "All Accounts" ? 2 : 1);
+    const AccountFigures* f = fx.find(list, "1000");
+    QCOMPARE(f->itemsTotal.value().units(), money(items));
+    QCOMPARE(f->prepaidRemaining.value().units(), money(prepaid));
+    QCOMPARE(f->lastReconciledDate, lastReconciled);
 }
 
 // The database tells the bank item types and the timings apart, comparing codes as it groups them:

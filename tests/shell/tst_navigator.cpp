@@ -16,7 +16,9 @@
 #include "titlepanels.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,8 +79,14 @@ public:
     PreviewRecorder() { PrintTarget::install(this); }
     ~PreviewRecorder() override { PrintTarget::install(nullptr); }
     bool choosePrinter(QPrinter&, QWidget*, int) override { return false; }
-    void preview(const Preview&) override { ++previews; }
+    void preview(const Preview&) override
+    {
+        ++previews;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busy = cursor && cursor->shape() == Qt::WaitCursor;
+    }
     int previews = 0;
+    bool busy = false; // the wait cursor showed when the last preview opened
 };
 
 // Answers the date picker: sets the date text and presses the named button (none: cancel).
@@ -755,6 +763,9 @@ void tst_Navigator::summaryReport()
     QVERIFY(filtersShown);
     QCOMPARE(okCaption, QStringLiteral("&All Accounts"));
     QCOMPARE(previews.previews, 1);
+    // Busy while the report was read and laid out, and no longer once the command is done.
+    QVERIFY(previews.busy);
+    QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(Global::accountFilter, QStringLiteral("Active Accounts"));
     QCOMPARE(Global::getCurrentRecDate(), QStringLiteral("01/31/2024"));
 

@@ -277,12 +277,18 @@ void tst_RecSelectDialog::statusLooksBackFromTheDate()
     ModelFixture f(true);
     setSetting("optAcctType", 1);
     setSetting("optKeyControl", 2);
+    // An account whose only balance was prepared: no history to look back on.
+    f.value("INSERT INTO GLAccount (glacctnbr, name, accountTypeCode, recTypeCode, active, keycontrol) "
+            "VALUES ('1999', 'Once', 'A', 'L', 'Yes', 'No')");
+    f.value("INSERT INTO GLAccountBalance (glAcctID, Date, amount, preparedBy) SELECT glAcctID, '2025-12-31', 0, 'Pat' "
+            "FROM GLAccount WHERE glacctnbr = '1999'");
     Global::setCurrentRecDate("11/30/2025"); // before the first month end: nothing prepared yet
     RecSelectDialog d;
     d.show();
     QCOMPARE(cellOf(d, "1010", "Status"), QString());
     setDate(d, "01/15/2026");
     QCOMPARE(cellOf(d, "1010", "Status"), QStringLiteral("12/31/2025"));
+    QCOMPARE(cellOf(d, "1999", "Status"), QString());
     // The whole date fits its column.
     const int status = headerOf(d, "Status");
     QVERIFY(grid(d)->columnWidth(status) >
