@@ -130,10 +130,10 @@ AroundRows guardedUpdateSql(const QSqlDatabase& db, const GuardedUpdate& u, cons
 AroundRows guardedCheckSql(const QSqlDatabase& db, const GuardedUpdate& u)
 {
     const QString& table = u.table->name();
-    const QString sharing = Db::sharingRows(db);
+    const QString locking = Db::lockingRows(db);
     return {QStringLiteral("SELECT 1 FROM %1, (VALUES ").arg(table),
             QStringLiteral(") AS v WHERE ") + guardedRowsCondition(db, u) +
-                (sharing.isEmpty() ? QString() : sharing + QStringLiteral(" OF ") + table)};
+                (locking.isEmpty() ? QString() : locking + QStringLiteral(" OF ") + table)};
 }
 
 // Why an update guarded by the loaded values changed no row: the row is gone, or holds
@@ -324,7 +324,7 @@ QString StoredTable::guardedUpdateSql(const QSqlDatabase& db) const
 QString StoredTable::unchangedRowSql(const QSqlDatabase& db) const
 {
     return QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND %3%4")
-        .arg(m_name, m_keyCondition, unchangedCondition(db, m_name, m_columns), Db::sharingRows(db));
+        .arg(m_name, m_keyCondition, unchangedCondition(db, m_name, m_columns), Db::lockingRows(db));
 }
 
 QVariant storeRow(const QSqlDatabase& db, bool isNew, const Row& row)
@@ -335,8 +335,10 @@ QVariant storeRow(const QSqlDatabase& db, bool isNew, const Row& row)
     } else if (!row.loaded) {
         Db::execOne(db, row.table->updateSql(), row.values + row.keyValues);
     } else if (row.asLoaded()) {
-        // Nothing to change, so nothing is written: the row is only found as it was loaded, and held
-        // until the commit, so that the audit shows no change that never happened.
+        // Nothing to change, so nothing is written: the row is only found as it was loaded, and
+        // locked until the commit as an update would lock it (another store of it, or of what it
+        // holds together, such as an item's schedule, waits), so that the audit shows no change
+        // that never happened.
         if (!Db::exec(db, row.table->unchangedRowSql(db), row.keyValues + *row.loaded).next())
             refuseStale(db, row);
         return id;

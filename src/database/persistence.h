@@ -87,8 +87,8 @@ public:
     // loaded (letter case and all): the new values, the key's, then the loaded ones.
     QString guardedUpdateSql(const QSqlDatabase& db) const;
     // The read that finds the row only while every column holds what was loaded (the key's values,
-    // then the loaded ones), held until the transaction ends: the check of a store that changes
-    // nothing.
+    // then the loaded ones), locked until the transaction ends as an update would lock it: the
+    // check of a store that changes nothing.
     QString unchangedRowSql(const QSqlDatabase& db) const;
     const QString& auditSql() const { return m_audit; }
 
@@ -178,7 +178,7 @@ inline void removeRow(const Db::Transaction& tx, const Row& row)
 // Writes the row and its audit twin inside the caller's transaction: an INSERT when new, which
 // returns the new row's id, otherwise an UPDATE that must change exactly one row (raises when the
 // row is gone, or was changed since it was loaded) and returns an invalid QVariant. A row as loaded
-// (Row::asLoaded) is only checked, and held until the commit: nothing is written.
+// (Row::asLoaded) is only checked, and locked until the commit: nothing is written.
 QVariant storeRow(const QSqlDatabase& db, bool isNew, const Row& row);
 inline QVariant storeRow(const Db::Transaction& tx, bool isNew, const Row& row)
 {

@@ -21,7 +21,8 @@ struct AroundRows
 AroundRows guardedUpdateSql(const QSqlDatabase& db, const GuardedUpdate& u, const QStringList& returning);
 // "SELECT 1 FROM table, (VALUES ...) AS v WHERE ...": a row for each of the list's rows that the
 // table holds as it was loaded (the values of each row: key columns, guard columns; no set
-// columns), held until the transaction ends, so that another user's change of it waits.
+// columns), locked until the transaction ends as an update would lock it, so that another store
+// of it waits.
 AroundRows guardedCheckSql(const QSqlDatabase& db, const GuardedUpdate& u);
 
 } // namespace Persistence

@@ -255,7 +255,12 @@ void letOtherUpgradersOn(const QSqlDatabase& db)
     }
 }
 
-QStringList tableOwnersBesidesSession(const QSqlDatabase& db)
+void waitForUpgrades(const QSqlDatabase& db)
+{
+    Db::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock_shared(hashtext('corvantis: upgrading the tables'))"));
+}
+
+QStringList tableOwners(const QSqlDatabase& db)
 {
     QStringList owners;
     QSqlQuery q = Db::exec(db, QStringLiteral("SELECT DISTINCT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c "

@@ -36,8 +36,10 @@ void holdOffOtherUpgraders(const QSqlDatabase& db);
 // (which never raises).
 void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db);
 void letOtherUpgradersOn(const QSqlDatabase& db);
+// Until the transaction ends, no upgrade of the database begins, and one under way is waited for.
+void waitForUpgrades(const QSqlDatabase& db);
 // The roles besides the session's that own tables in the database's schema.
-QStringList tableOwnersBesidesSession(const QSqlDatabase& db);
+QStringList tableOwners(const QSqlDatabase& db);
 // Gives table `to` the rights roles hold on table `from` (see Db::Engine::copyRights).
 void copyRights(const QSqlDatabase& db, const QString& from, const QString& to);
 

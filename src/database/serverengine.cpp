@@ -342,18 +342,10 @@ public:
     void holdOffOtherUpgraders(const QSqlDatabase& db) const override { Catalogue::holdOffOtherUpgraders(db); }
     void holdOffOtherUpgradersUntilDone(const QSqlDatabase& db) const override { Catalogue::holdOffOtherUpgradersUntilDone(db); }
     void letOtherUpgradersOn(const QSqlDatabase& db) const override { Catalogue::letOtherUpgradersOn(db); }
-    QStringList tableOwnersBesidesSession(const QSqlDatabase& db) const override
-    {
-        return Catalogue::tableOwnersBesidesSession(db);
-    }
-
+    QStringList tableOwnersBesidesSession(const QSqlDatabase& db) const override { return Catalogue::tableOwners(db); }
+    void waitForUpgrades(const QSqlDatabase& db) const override { Catalogue::waitForUpgrades(db); }
     // The server's own vacuum reuses the space; a full one would shut every desk out meanwhile.
     void giveBackFreedSpace(const QSqlDatabase&) const override {}
-
-    void waitForUpgrades(const QSqlDatabase& db) const override
-    {
-        Db::exec(db, QStringLiteral("SELECT pg_advisory_xact_lock_shared(hashtext('corvantis: upgrading the tables'))"));
-    }
 
     // A row's place on disk is no order: the time it was written, and only within one second the
     // place (audit rows are never updated, so each stays where it was inserted).
