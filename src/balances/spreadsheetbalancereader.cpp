@@ -2,71 +2,14 @@
 // worksheet, from row 1 down to the first row whose column A is empty.
 #include "balancefilereader.h"
 #include "balancefilereader_p.h"
+#include "xlsxpackage_p.h"
 
-#include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 using namespace BalanceFileReader::detail;
 
 namespace {
-
-// What a workbook file starts with tells its real kind, whatever its extension says.
-enum class FileKind { CompoundFile, Zip, Other };
-
-FileKind fileKind(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("The file %1 cannot be opened: %2.").arg(quotedPath(path), file.errorString()));
-    const QByteArray start = file.read(8);
-    // The container of .xls workbooks, and of password-protected .xlsx workbooks.
-    if (start == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return FileKind::CompoundFile;
-    if (start.startsWith("PK\x03\x04"))
-        return FileKind::Zip;
-    return FileKind::Other;
-}
-
-// ---------------------------------------------------------------------------------------------
-// .xlsx (a zip of XML parts)
-
-// Relationship types, by the end of their URI (the start differs between the two OOXML flavours).
-constexpr QLatin1String kSheetRelationship("/worksheet");
-constexpr QLatin1String kSharedStringsRelationship("/sharedStrings");
-constexpr QLatin1String kStylesRelationship("/styles");
-constexpr QLatin1String kOfficeDocumentRelationship("/officeDocument");
-
-struct Relationship
-{
-    QString type;
-    QString part; // the target's part name inside the zip, without a leading slash
-};
-
-// The folder part of a part name, with its trailing slash ("xl/" for "xl/workbook.xml").
-QString folderOf(const QString& part)
-{
-    return part.left(part.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// A relationship target is relative to the folder of the part that owns it, or absolute.
-QString resolveTarget(const QString& folder, const QString& target)
-{
-    QString part = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folder + target;
-    // Resolve "../" steps.
-    QStringList steps;
-    for (const QString& step : part.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (step == QLatin1String("..")) {
-            if (!steps.isEmpty())
-                steps.removeLast();
-        } else if (step != QLatin1String("."))
-            steps.append(step);
-    }
-    return steps.join(QLatin1Char('/'));
-}
 
 // The value of <t> elements up to the end of the current element (a shared string item or an
 // inline string): plain or split into rich-text runs; phonetic guides (<rPh>) are not part of it.
@@ -113,112 +56,15 @@ int columnOf(QStringView reference)
     return column;
 }
 
-// A zip part as the XML reader's input. A part whose compressed data is damaged fails a read, or
-// gives nothing, while still claiming more data, and the XML reader would wait for that data for
-// ever; this stream ends at the first read that gives nothing, so the reader stops with an error.
-//
-// The stream also keeps memory bounded by what is kept, not by the part's unzipped size: a run of
-// blanks between elements is cut short (the XML reader would hold it whole as one token), a
-// run of text or a tag longer than any cell can hold counts as damage, and so does a part that
-// unzips beyond what any balances sheet needs.
-class PartStream : public QIODevice
-{
-public:
-    // More than a sheet of a million rows of accounts and amounts needs.
-    static constexpr qint64 MaxPartSize = qint64(256) << 20;
-
-    explicit PartStream(QuaZipFile& file) : m_file(file)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return m_failed || m_file.atEnd(); }
-    // The part unzipped beyond MaxPartSize; the reading stopped there.
-    bool tooLarge() const { return m_tooLarge; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        while (!m_failed) {
-            const qint64 read = m_file.read(data, maxSize);
-            if (read <= 0) {
-                // Nothing more comes, even from a damaged part that still claims more data.
-                m_failed = true;
-                return read;
-            }
-            m_total += read;
-            if (m_total > MaxPartSize) {
-                m_tooLarge = m_failed = true;
-                return -1;
-            }
-            const qint64 kept = compact(data, read);
-            if (kept < 0) {
-                m_failed = true;
-                return -1;
-            }
-            if (kept > 0)
-                return kept;
-        }
-        return -1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    // A cell holds at most 32,767 characters: longer blank runs carry nothing, longer text is damage.
-    static constexpr qint64 MaxBlankRun = 1 << 16;
-    static constexpr qint64 MaxRun = 1 << 22;
-
-    // Drops the blanks beyond MaxBlankRun of a run between elements; -1 on a run beyond MaxRun.
-    qint64 compact(char* data, qint64 size)
-    {
-        qint64 out = 0;
-        for (qint64 i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (c == '<' || c == '>') {
-                m_inTag = c == '<';
-                m_run = m_blankRun = 0;
-            } else if (!m_inTag && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-                if (++m_blankRun > MaxBlankRun)
-                    continue;
-            } else {
-                m_blankRun = 0;
-            }
-            if (++m_run > MaxRun)
-                return -1;
-            data[out++] = c;
-        }
-        return out;
-    }
-
-    QuaZipFile& m_file;
-    bool m_failed = false;
-    bool m_tooLarge = false;
-    bool m_inTag = false;
-    qint64 m_total = 0;
-    qint64 m_run = 0;      // bytes kept since the last '<' or '>'
-    qint64 m_blankRun = 0; // blanks in a row between elements
-};
-
 class XlsxWorkbook
 {
 public:
-    explicit XlsxWorkbook(const QString& path) : m_path(path), m_zip(path)
-    {
-        // A password-protected workbook is stored as a compound file that holds the encrypted
-        // zip; so is an older-format workbook that was given the .xlsx extension.
-        if (fileKind(path) == FileKind::CompoundFile)
-            fail(QStringLiteral("The workbook %1 cannot be read: it is password-protected, or it is an Excel "
-                                "97-2003 workbook with the .xlsx extension. Remove the password or save it "
-                                "as an Excel workbook (.xlsx) and import it again.")
-                     .arg(quotedPath(path)));
-        if (!m_zip.open(QuaZip::mdUnzip))
-            failDamaged();
-    }
+    explicit XlsxWorkbook(const QString& path) : m_package(path) {}
 
     BalanceRows rows()
     {
-        const QString workbookPart = officeDocumentPart();
-        const QHash<QString, Relationship> relationships = readRelationships(workbookPart);
+        const QString workbookPart = m_package.officeDocumentPart();
+        const QHash<QString, Relationship> relationships = m_package.readRelationships(workbookPart);
         const QString sheetPart = activeWorksheetPart(workbookPart, relationships);
         const QStringList sharedStrings = readSharedStrings(relationships, folderOf(workbookPart));
         m_cellFormats = readCellFormats(relationships);
@@ -226,81 +72,6 @@ public:
     }
 
 private:
-    [[noreturn]] void failDamaged() const
-    {
-        fail(QStringLiteral("The file %1 is not an Excel workbook (.xlsx) or it is damaged.")
-                 .arg(quotedPath(m_path)));
-    }
-
-    // Opens a part of the zip; false when there is no such part.
-    bool openPart(QuaZipFile& file, const QString& part)
-    {
-        if (!m_zip.setCurrentFile(part, QuaZip::csInsensitive))
-            return false;
-        if (!file.open(QIODevice::ReadOnly))
-            failDamaged();
-        return true;
-    }
-
-    // Reads a part through, checking that the zip gave it whole and that its XML is well formed.
-    template <typename Handler> bool readPart(const QString& part, Handler handle)
-    {
-        QuaZipFile file(&m_zip);
-        if (!openPart(file, part))
-            return false;
-        PartStream stream(file);
-        QXmlStreamReader xml(&stream);
-        handle(xml);
-        if (stream.tooLarge())
-            fail(QStringLiteral("The workbook %1 cannot be imported: its worksheet is larger than %2 MB unpacked, "
-                                "far more than a list of account balances needs. Copy the two columns of "
-                                "balances into a new workbook and import that.")
-                     .arg(quotedPath(m_path))
-                     .arg(PartStream::MaxPartSize >> 20));
-        if (xml.hasError())
-            failDamaged();
-        const bool readToEnd = xml.atEnd();
-        file.close();
-        if (readToEnd && file.getZipError() != UNZ_OK) // checksum of a part read to its end
-            failDamaged();
-        return true;
-    }
-
-    // The workbook part named by the package's relationships ("xl/workbook.xml" as a rule).
-    QString officeDocumentPart()
-    {
-        const auto root = readRelationships(QString());
-        for (const Relationship& r : root)
-            if (r.type.endsWith(kOfficeDocumentRelationship))
-                return r.part;
-        return QStringLiteral("xl/workbook.xml");
-    }
-
-    // The relationships of a part (of the package itself for an empty name), by id. They are kept
-    // in "<folder>/_rels/<name>.rels"; their targets are relative to the part's folder.
-    QHash<QString, Relationship> readRelationships(const QString& owner)
-    {
-        const QString folder = folderOf(owner);
-        const QString relsPart =
-            folder + QStringLiteral("_rels/") + owner.mid(folder.size()) + QStringLiteral(".rels");
-        QHash<QString, Relationship> relationships;
-        readPart(relsPart, [&](QXmlStreamReader& xml) {
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement ||
-                    xml.name() != QLatin1String("Relationship"))
-                    continue;
-                const auto attributes = xml.attributes();
-                if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External"))
-                    continue;
-                relationships.insert(
-                    attributes.value(QLatin1String("Id")).toString(),
-                    {attributes.value(QLatin1String("Type")).toString(),
-                     resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
-            }
-        });
-        return relationships;
-    }
-
     // The worksheet the workbook was left showing: the workbook view's active tab, an index into
     // the sheet list. When that names no visible worksheet (a chart sheet, a hidden sheet, or no
     // sheet at all), the first visible worksheet; a hidden sheet is never read. Also notes the
@@ -316,7 +87,7 @@ private:
         QList<Sheet> sheets;
         qsizetype activeTab = 0;
         bool viewSeen = false;
-        const bool found = readPart(workbookPart, [&](QXmlStreamReader& xml) {
+        const bool found = m_package.readPart(workbookPart, [&](QXmlStreamReader& xml) {
             while (!xml.atEnd()) {
                 if (xml.readNext() != QXmlStreamReader::StartElement)
                     continue;
@@ -349,7 +120,7 @@ private:
             }
         });
         if (!found)
-            failDamaged();
+            m_package.failDamaged();
         if (activeTab >= 0 && activeTab < sheets.size() && !sheets.at(activeTab).part.isEmpty() &&
             sheets.at(activeTab).visible)
             return sheets.at(activeTab).part;
@@ -360,8 +131,8 @@ private:
             hiddenOnly = hiddenOnly || !sheet.part.isEmpty();
         }
         if (hiddenOnly)
-            failHiddenOnly(m_path);
-        fail(QStringLiteral("The workbook %1 has no worksheet.").arg(quotedPath(m_path)));
+            failHiddenOnly(m_package.path());
+        fail(QStringLiteral("The workbook %1 has no worksheet.").arg(quotedPath(m_package.path())));
     }
 
     // For each cell format of the workbook (a cell's "s"), how it shows its number.
@@ -375,7 +146,7 @@ private:
         QList<NumberFormat> cellFormats;
         if (part.isEmpty())
             return cellFormats;
-        readPart(part, [&](QXmlStreamReader& xml) {
+        m_package.readPart(part, [&](QXmlStreamReader& xml) {
             while (!xml.atEnd()) {
                 if (xml.readNext() != QXmlStreamReader::StartElement)
                     continue;
@@ -413,7 +184,7 @@ private:
             if (r.type.endsWith(kSharedStringsRelationship))
                 part = r.part;
         QStringList strings;
-        readPart(part, [&](QXmlStreamReader& xml) {
+        m_package.readPart(part, [&](QXmlStreamReader& xml) {
             while (!xml.atEnd()) {
                 if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
                     strings.append(readRichText(xml));
@@ -455,7 +226,7 @@ private:
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || index >= sharedStrings.size())
-                failDamaged();
+                m_package.failDamaged();
             return sharedStrings.at(index);
         }
         if (type == QLatin1String("b"))
@@ -477,7 +248,7 @@ private:
     BalanceRows readSheet(const QString& sheetPart, const QStringList& sharedStrings)
     {
         WorksheetRows sheet;
-        const bool found = readPart(sheetPart, [&](QXmlStreamReader& xml) {
+        const bool found = m_package.readPart(sheetPart, [&](QXmlStreamReader& xml) {
             qint64 previousRow = 0;
             while (!xml.atEnd()) {
                 xml.readNext();
@@ -504,7 +275,7 @@ private:
                     const QStringView reference = cellAttributes.value(QLatin1String("r"));
                     const int column = reference.isEmpty() ? previousColumn + 1 : columnOf(reference);
                     if (column < 0 || column > kLastColumn)
-                        failDamaged();
+                        m_package.failDamaged();
                     previousColumn = column;
                     if (column == 1 || column == 2)
                         cells[column - 1] = cellText(xml, sharedStrings, withoutResult[column - 1]);
@@ -516,12 +287,11 @@ private:
             }
         });
         if (!found)
-            failDamaged();
+            m_package.failDamaged();
         return std::move(sheet).rows();
     }
 
-    QString m_path;
-    QuaZip m_zip;
+    XlsxPackage m_package;
     bool m_date1904 = false;
     QList<NumberFormat> m_cellFormats;
 };

@@ -9,12 +9,12 @@
 
 #include "balancefilereader.h"
 #include "balancefilereader_p.h"
+#include "xlsrecords_p.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
 #include <QMap>
-#include <QtEndian>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -24,30 +24,6 @@ using namespace BalanceFileReader::detail;
 
 namespace {
 
-// Record types of the workbook stream that the reader uses.
-enum Record : quint16 {
-    kBof = 0x0809,
-    kEof = 0x000A,
-    kFilePass = 0x002F,
-    kBoundSheet = 0x0085,
-    kWindow1 = 0x003D,
-    kDateMode = 0x0022,
-    kFormat = 0x041E,
-    kXf = 0x00E0,
-    kSst = 0x00FC,
-    kContinue = 0x003C,
-    kNumber = 0x0203,
-    kRk = 0x027E,
-    kMulRk = 0x00BD,
-    kLabelSst = 0x00FD,
-    kLabel = 0x0204,
-    kRString = 0x00D6,
-    kBoolErr = 0x0205,
-    kFormula = 0x0006,
-    kString = 0x0207,
-};
-constexpr quint16 kBiff8 = 0x0600;
-constexpr quint16 kWorksheetBof = 0x0010;
 // Far beyond any balances workbook; a larger stream is refused before it is read into memory.
 constexpr gsf_off_t kMaxStreamSize = gsf_off_t(256) << 20;
 
@@ -60,181 +36,6 @@ struct GObjectUnref
     }
 };
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-// The description of a read that found the stream not to be what its records claim.
-struct Damaged
-{
-};
-
-// Little-endian numbers from a checked range of bytes.
-class Bytes
-{
-public:
-    Bytes() = default;
-    Bytes(const char* data, qsizetype size) : m_data(data), m_size(size) {}
-    qsizetype size() const { return m_size; }
-    const char* data() const { return m_data; }
-    void require(qsizetype offset, qsizetype length) const
-    {
-        if (offset < 0 || length < 0 || offset > m_size || length > m_size - offset)
-            throw Damaged{};
-    }
-    quint8 u8(qsizetype at) const
-    {
-        require(at, 1);
-        return quint8(m_data[at]);
-    }
-    quint16 u16(qsizetype at) const
-    {
-        require(at, 2);
-        return qFromLittleEndian<quint16>(m_data + at);
-    }
-    quint32 u32(qsizetype at) const
-    {
-        require(at, 4);
-        return qFromLittleEndian<quint32>(m_data + at);
-    }
-    double f64(qsizetype at) const
-    {
-        require(at, 8);
-        const quint64 bits = qFromLittleEndian<quint64>(m_data + at);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    Bytes mid(qsizetype at, qsizetype length) const
-    {
-        require(at, length);
-        return {m_data + at, length};
-    }
-
-private:
-    const char* m_data = nullptr;
-    qsizetype m_size = 0;
-};
-
-struct RecordAt
-{
-    quint16 type = 0;
-    Bytes data;
-    qsizetype next = 0; // offset of the following record
-};
-
-RecordAt recordAt(const Bytes& stream, qsizetype offset)
-{
-    const quint16 type = stream.u16(offset);
-    const quint16 length = stream.u16(offset + 2);
-    return {type, stream.mid(offset + 4, length), offset + 4 + length};
-}
-
-// Characters of a string whose bytes are one per character (compressed) or two.
-QString characters(const Bytes& bytes, qsizetype at, qsizetype count, bool twoBytes)
-{
-    if (!twoBytes) {
-        const Bytes chars = bytes.mid(at, count);
-        return QString::fromLatin1(chars.data(), count);
-    }
-    const Bytes chars = bytes.mid(at, count * 2);
-    QString text(count, Qt::Uninitialized);
-    for (qsizetype i = 0; i < count; ++i)
-        text[i] = QChar(qFromLittleEndian<quint16>(chars.data() + 2 * i));
-    return text;
-}
-
-// A string within one record: 16-bit character count, option flags, characters.
-QString recordString(const Bytes& data, qsizetype at)
-{
-    const quint16 count = data.u16(at);
-    const quint8 flags = data.u8(at + 2);
-    qsizetype start = at + 3;
-    if (flags & 0x08) // rich text: run count first
-        start += 2;
-    if (flags & 0x04) // phonetic data: its size first
-        start += 4;
-    return characters(data, start, count, flags & 0x01);
-}
-
-// The shared string table: the SST record and the CONTINUE records after it. A string's
-// characters may go on in the next record, which then starts with a new option byte.
-class SharedStringReader
-{
-public:
-    explicit SharedStringReader(QList<Bytes> parts) : m_parts(std::move(parts)) {}
-
-    QStringList read()
-    {
-        skip(4); // total references
-        const quint32 unique = u32();
-        QStringList strings;
-        for (quint32 i = 0; i < unique; ++i) {
-            if (atEnd())
-                break; // fewer than announced: the rest are not there to be named
-            strings.append(nextString());
-        }
-        return strings;
-    }
-
-private:
-    bool atEnd()
-    {
-        while (m_part < m_parts.size() && m_pos >= m_parts[m_part].size()) {
-            ++m_part;
-            m_pos = 0;
-        }
-        return m_part >= m_parts.size();
-    }
-    quint8 u8()
-    {
-        if (atEnd())
-            throw Damaged{};
-        return m_parts[m_part].u8(m_pos++);
-    }
-    quint16 u16() { return quint16(u8() | (u8() << 8)); }
-    quint32 u32() { return quint32(u16()) | (quint32(u16()) << 16); }
-    void skip(quint64 count)
-    {
-        while (count > 0) {
-            if (atEnd())
-                throw Damaged{};
-            const qsizetype step = qsizetype(qMin<quint64>(count, quint64(m_parts[m_part].size() - m_pos)));
-            m_pos += step;
-            count -= quint64(step);
-        }
-    }
-
-    QString nextString()
-    {
-        const quint16 count = u16();
-        quint8 flags = u8();
-        quint16 runs = 0;
-        quint32 phonetic = 0;
-        if (flags & 0x08)
-            runs = u16();
-        if (flags & 0x04)
-            phonetic = u32();
-        QString text;
-        text.reserve(count);
-        while (text.size() < count) {
-            if (atEnd())
-                throw Damaged{};
-            if (m_pos == 0 && m_part > 0) // characters go on in a CONTINUE record
-                flags = m_parts[m_part].u8(m_pos++);
-            const bool twoBytes = flags & 0x01;
-            const qsizetype room = (m_parts[m_part].size() - m_pos) / (twoBytes ? 2 : 1);
-            const qsizetype take = qMin<qsizetype>(room, count - text.size());
-            if (take <= 0) // a lone odd byte before the record's end
-                throw Damaged{};
-            text += characters(m_parts[m_part], m_pos, take, twoBytes);
-            m_pos += take * (twoBytes ? 2 : 1);
-        }
-        skip(quint64(runs) * 4 + phonetic);
-        return text;
-    }
-
-    QList<Bytes> m_parts;
-    qsizetype m_part = 0;
-    qsizetype m_pos = 0;
-};
 
 // A number as stored in an RK value: a 30-bit integer or the top of a double, maybe times 100.
 double rkValue(quint32 rk)
