@@ -8,6 +8,7 @@
 #include "shellopener.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -179,7 +180,15 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
-        switch (box.exec()) {
+        // A message shown during work under the wait cursor (a report that failed while it was
+        // read) waits for the user: the arrow while it shows, the wait cursor again after it.
+        const bool busy = QGuiApplication::overrideCursor() != nullptr;
+        if (busy)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        const int answer = box.exec();
+        if (busy)
+            QGuiApplication::restoreOverrideCursor();
+        switch (answer) {
         case QMessageBox::Yes: return Yes;
         case QMessageBox::No: return No;
         case QMessageBox::Cancel: return Cancel;

@@ -1,8 +1,10 @@
 #include "desktopseams.h"
 #include "prompter.h"
 #include "recorders.h"
+#include "waitcursor.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QAbstractTextDocumentLayout>
 #include <QMessageBox>
@@ -77,6 +79,23 @@ private Q_SLOTS:
             QCOMPARE(xs, QList<qreal>(3, xs.value(0)));
         }
         QVERIFY2(shown.idealWidth() <= labelWidth, qPrintable(QString::number(shown.idealWidth())));
+    }
+
+    // A message shown under the wait cursor (work that failed while it ran) shows the arrow, and
+    // the wait cursor is back once it is answered.
+    void arrowWhileAMessageWaits()
+    {
+        TestSeams seams;
+        DesktopSeams::install();
+        const WaitCursor wait;
+        Qt::CursorShape shown = Qt::WaitCursor;
+        QTimer::singleShot(0, [&] {
+            shown = QGuiApplication::overrideCursor()->shape();
+            qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->accept();
+        });
+        Prompter::show("Corvantis", "The report could not be read.");
+        QCOMPARE(shown, Qt::ArrowCursor);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
 };
 
